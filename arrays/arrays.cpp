@@ -1,0 +1,116 @@
+// VArray and CVArray: pointer slots in a block that grows by whole granules.
+#include "tevrin/arrays.h"
+
+#include <cstdint>  // std::uint64_t
+#include <cstring>  // std::memcpy, std::memmove
+
+namespace {
+
+constexpr unsigned int kLargestGranularity = 0x80000000u;
+
+// Smallest power of two not below `requested`; 0 gives 1, and requests above
+// the largest 32-bit power of two give that power.
+unsigned int RoundGranularity(unsigned int requested) {
+  if (requested > kLargestGranularity) return kLargestGranularity;
+  if (requested == 0) return 1;
+  unsigned int spread = 0;
+  for (unsigned int v = requested - 1; v != 0; v >>= 1) spread |= v;
+  return spread + 1;
+}
+
+}  // namespace
+
+VArray::VArray(unsigned int granularity)
+    : mGranularity(RoundGranularity(granularity)), mItems(nullptr), mSize(0) {}
+
+VArray::VArray(const VArray& other)
+    : mGranularity(other.mGranularity), mItems(nullptr), mSize(0) {
+  CopySlots(other);
+}
+
+VArray::~VArray() { Clear(); }
+
+VArray& VArray::operator=(const VArray& other) {
+  if (&other == this) return *this;
+  Clear();
+  mGranularity = other.mGranularity;
+  CopySlots(other);
+  return *this;
+}
+
+void VArray::CopySlots(const VArray& other) {
+  if (other.mSize == 0) return;
+  void** block = new void*[other.mSize];
+  std::memcpy(block, other.mItems, sizeof(void*) * other.mSize);
+  mItems = block;
+  mSize = other.mSize;
+}
+
+void VArray::Clear() {
+  delete[] mItems;
+  mItems = nullptr;
+  mSize = 0;
+}
+
+bool VArray::SetGrowing(unsigned int index, void* item) {
+  // The last 32-bit index has no slot count: index + 1 would wrap to 0.
+  if (index == 0xFFFFFFFFu || !CheckSize(index + 1, false)) return false;
+  mItems[index] = item;
+  return true;
+}
+
+bool VArray::CheckSize(unsigned int size, bool shrink) {
+  // Computed wide: a size whose target is not a 32-bit number is refused
+  // instead of wrapping to a block too small for the slot it must hold.
+  const std::uint64_t target64 =
+      ((static_cast<std::uint64_t>(mGranularity) - 1) | size) + 1;
+  if (target64 > 0xFFFFFFFFu) return false;
+  const unsigned int target = static_cast<unsigned int>(target64);
+  if (target == mSize || (target < mSize && !shrink)) return true;
+
+  void** block = new void*[target];
+  const unsigned int kept = target < mSize ? target : mSize;
+  if (kept != 0) std::memcpy(block, mItems, sizeof(void*) * kept);
+  for (unsigned int slot = kept; slot < target; ++slot) block[slot] = nullptr;
+  delete[] mItems;
+  mItems = block;
+  mSize = target;
+  return true;
+}
+
+CVArray::CVArray(unsigned int granularity) : VArray(granularity), mCount(0) {}
+
+CVArray::CVArray(const CVArray& other) : VArray(other), mCount(other.mCount) {}
+
+CVArray::~CVArray() = default;
+
+CVArray& CVArray::operator=(const CVArray& other) {
+  if (&other == this) return *this;
+  // The base assignment empties this array before it allocates; the count
+  // goes with it so that a failure leaves no count above the slots.
+  mCount = 0;
+  VArray::operator=(other);
+  mCount = other.mCount;
+  return *this;
+}
+
+void CVArray::Clear() {
+  VArray::Clear();
+  mCount = 0;
+}
+
+bool CVArray::Insert(unsigned int index, void* item) {
+  if (index > mCount) return false;
+  if (!CheckSize(mCount + 1, false)) return false;
+  std::memmove(mItems + index + 1, mItems + index, sizeof(void*) * (mCount - index));
+  mItems[index] = item;
+  ++mCount;
+  return true;
+}
+
+bool CVArray::Remove(unsigned int index) {
+  if (index >= mCount) return false;
+  std::memmove(mItems + index, mItems + index + 1, sizeof(void*) * (mCount - index - 1));
+  --mCount;
+  return true;
+}

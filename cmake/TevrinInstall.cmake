@@ -1,0 +1,47 @@
+# Installation: headers (with the generated export header), the library, a
+# CMake package (find_package(Tevrin CONFIG) -> Tevrin::tevrin) and tevrin.pc.
+
+set(TEVRIN_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Tevrin CACHE STRING
+  "Where the CMake package files are installed, relative to the prefix")
+
+install(TARGETS tevrin
+  EXPORT TevrinTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/tevrin
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  FILES_MATCHING PATTERN "*.h")
+install(FILES ${PROJECT_BINARY_DIR}/include/tevrin/export.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tevrin)
+
+install(EXPORT TevrinTargets
+  NAMESPACE Tevrin::
+  DESTINATION ${TEVRIN_INSTALL_CMAKEDIR})
+
+configure_package_config_file(
+  ${PROJECT_SOURCE_DIR}/cmake/TevrinConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/TevrinConfig.cmake
+  INSTALL_DESTINATION ${TEVRIN_INSTALL_CMAKEDIR})
+write_basic_package_version_file(
+  ${PROJECT_BINARY_DIR}/TevrinConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES
+  ${PROJECT_BINARY_DIR}/TevrinConfig.cmake
+  ${PROJECT_BINARY_DIR}/TevrinConfigVersion.cmake
+  DESTINATION ${TEVRIN_INSTALL_CMAKEDIR})
+
+# pkg-config wants paths; absolute install dirs are used as they are.
+foreach(dir LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+    set(TEVRIN_PC_${dir} "${CMAKE_INSTALL_${dir}}")
+  else()
+    set(TEVRIN_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+  endif()
+endforeach()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/tevrin.pc.in
+  ${PROJECT_BINARY_DIR}/tevrin.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/tevrin.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
