@@ -18,15 +18,21 @@ unsigned int RoundGranularity(unsigned int requested) {
   return spread + 1;
 }
 
+// A new block holding the `size` slots of `items`; null for no storage.
+void** DuplicateSlots(void* const* items, unsigned int size) {
+  if (size == 0) return nullptr;
+  void** block = new void*[size];
+  std::memcpy(block, items, sizeof(void*) * size);
+  return block;
+}
+
 }  // namespace
 
 VArray::VArray(unsigned int granularity)
     : mGranularity(RoundGranularity(granularity)), mItems(nullptr), mSize(0) {}
 
 VArray::VArray(const VArray& other)
-    : mGranularity(other.mGranularity), mItems(nullptr), mSize(0) {
-  CopySlots(other);
-}
+    : mGranularity(other.mGranularity), mItems(DuplicateSlots(other.mItems, other.mSize)), mSize(other.mSize) {}
 
 VArray::~VArray() { Clear(); }
 
@@ -34,29 +40,15 @@ VArray& VArray::operator=(const VArray& other) {
   if (&other == this) return *this;
   Clear();
   mGranularity = other.mGranularity;
-  CopySlots(other);
-  return *this;
-}
-
-void VArray::CopySlots(const VArray& other) {
-  if (other.mSize == 0) return;
-  void** block = new void*[other.mSize];
-  std::memcpy(block, other.mItems, sizeof(void*) * other.mSize);
-  mItems = block;
+  mItems = DuplicateSlots(other.mItems, other.mSize);
   mSize = other.mSize;
+  return *this;
 }
 
 void VArray::Clear() {
   delete[] mItems;
   mItems = nullptr;
   mSize = 0;
-}
-
-bool VArray::SetGrowing(unsigned int index, void* item) {
-  // The last 32-bit index has no slot count: index + 1 would wrap to 0.
-  if (index == 0xFFFFFFFFu || !CheckSize(index + 1, false)) return false;
-  mItems[index] = item;
-  return true;
 }
 
 bool VArray::CheckSize(unsigned int size, bool shrink) {

@@ -44,7 +44,10 @@ class TEVRIN_EXPORT VArray {
       mItems[index] = item;
       return true;
     }
-    return SetGrowing(index, item);
+    // The last 32-bit index has no slot count: index + 1 would wrap to 0.
+    if (index == 0xFFFFFFFFu || !CheckSize(index + 1, false)) return false;
+    mItems[index] = item;
+    return true;
   }
 
  protected:
@@ -59,10 +62,6 @@ class TEVRIN_EXPORT VArray {
   unsigned int mGranularity;  // rounding unit of mSize: a power of two, at least 1
   void** mItems;              // the slots, from new[]; null when there is no storage
   unsigned int mSize;         // slots in mItems: 0 or a multiple of mGranularity
-
- private:
-  bool SetGrowing(unsigned int index, void* item);
-  void CopySlots(const VArray& other);
 };
 
 // A VArray whose elements are packed at indexes 0 .. Count() - 1.
