@@ -15,83 +15,83 @@
 
 #include "tevrin/base.h"
 
-// An array of untyped pointers in one block of slots.
+/// An array of untyped pointers in one block of slots.
 class TEVRIN_EXPORT VArray {
  public:
-  // No storage yet. The granularity is the smallest power of two at least
-  // `granularity` (0 and 1 give 1; requests above 2^31 give 2^31).
+  /// No storage yet. The granularity is the smallest power of two at least
+  /// `granularity` (0 and 1 give 1; requests above 2^31 give 2^31).
   explicit VArray(unsigned int granularity = 16);
-  // A block of exactly `other`'s slot count holding the same pointers, every
-  // slot included.
+  /// A block of exactly `other`'s slot count holding the same pointers, every
+  /// slot included.
   VArray(const VArray& other);
-  // Releases the block (never the objects pointed at).
+  /// Releases the block (never the objects pointed at).
   virtual ~VArray();
-  // Clears, then copies `other`'s granularity and slots. Self-assignment does
-  // nothing. When the new block cannot be allocated the exception reaches the
-  // caller and this array is left without storage.
+  /// Clears, then copies `other`'s granularity and slots. Self-assignment does
+  /// nothing. When the new block cannot be allocated the exception reaches the
+  /// caller and this array is left without storage.
   VArray& operator=(const VArray& other);
 
-  // Releases the block: no storage, granularity kept. Not virtual.
+  /// Releases the block: no storage, granularity kept. Not virtual.
   void Clear();
-  // The pointer in slot `index`; null past the block or in a slot never
-  // written. Constant time.
+  /// The pointer in slot `index`; null past the block or in a slot never
+  /// written. Constant time.
   void* Get(unsigned int index) const { return index < mSize ? mItems[index] : nullptr; }
-  // Stores `item` in slot `index`, first growing the block so that it holds
-  // more than index + 1 slots (rounded up to the granularity). Returns false,
-  // storing nothing, when that slot count does not fit in 32 bits.
+  /// Stores `item` in slot `index`, first growing the block so that it holds
+  /// more than index + 1 slots (rounded up to the granularity). Returns false,
+  /// storing nothing, when that slot count does not fit in 32 bits.
   bool Set(unsigned int index, void* item) {
     if (mSize != 0 && index < mSize - 1) {
       mItems[index] = item;
       return true;
     }
-    // The last 32-bit index has no slot count: index + 1 would wrap to 0.
+    /// The last 32-bit index has no slot count: index + 1 would wrap to 0.
     if (index == 0xFFFFFFFFu || !CheckSize(index + 1, false)) return false;
     mItems[index] = item;
     return true;
   }
 
  protected:
-  // Makes the block hold the smallest multiple of the granularity that is
-  // strictly greater than `size`: grows when it is smaller, and shrinks to it
-  // only when `shrink` is true (dropping the slots above). New slots are null.
-  // Returns true when the block now suffices; false, with nothing changed,
-  // when the slot count does not fit in 32 bits. Strong guarantee when the
-  // allocation throws.
+  /// Makes the block hold the smallest multiple of the granularity that is
+  /// strictly greater than `size`: grows when it is smaller, and shrinks to it
+  /// only when `shrink` is true (dropping the slots above). New slots are null.
+  /// Returns true when the block now suffices; false, with nothing changed,
+  /// when the slot count does not fit in 32 bits. Strong guarantee when the
+  /// allocation throws.
   bool CheckSize(unsigned int size, bool shrink);
 
-  unsigned int mGranularity;  // rounding unit of mSize: a power of two, at least 1
-  void** mItems;              // the slots, from new[]; null when there is no storage
-  unsigned int mSize;         // slots in mItems: 0 or a multiple of mGranularity
+  unsigned int mGranularity;  ///< rounding unit of mSize: a power of two, at least 1
+  void** mItems;              ///< the slots, from new[]; null when there is no storage
+  unsigned int mSize;         ///< slots in mItems: 0 or a multiple of mGranularity
 };
 
-// A VArray whose elements are packed at indexes 0 .. Count() - 1.
-//
-// Get and Set keep their VArray meaning (bounded by the block, not the count).
-// Slots at and above the count are not cleared when elements leave them.
+/// A VArray whose elements are packed at indexes 0 .. Count() - 1.
+///
+/// Get and Set keep their VArray meaning (bounded by the block, not the count).
+/// Slots at and above the count are not cleared when elements leave them.
 class TEVRIN_EXPORT CVArray : public VArray {
  public:
   explicit CVArray(unsigned int granularity = 16);
-  // Every slot of `other` and its count.
+  /// Every slot of `other` and its count.
   CVArray(const CVArray& other);
   ~CVArray() override;
-  // The VArray assignment plus the count. When the new block cannot be
-  // allocated the exception reaches the caller and this array is left without
-  // storage and with count 0. Self-assignment does nothing.
+  /// The VArray assignment plus the count. When the new block cannot be
+  /// allocated the exception reaches the caller and this array is left without
+  /// storage and with count 0. Self-assignment does nothing.
   CVArray& operator=(const CVArray& other);
 
-  // Releases the block and sets the count to 0. Not virtual; hides VArray's.
+  /// Releases the block and sets the count to 0. Not virtual; hides VArray's.
   void Clear();
-  // Elements in use.
+  /// Elements in use.
   unsigned int Count() const { return mCount; }
-  // Puts `item` at `index` (0 .. Count()), moving the later elements up one
-  // slot. Returns false with nothing changed when `index` > Count() or the
-  // grown slot count does not fit in 32 bits. Strong guarantee when the
-  // allocation throws. Linear in the elements moved.
+  /// Puts `item` at `index` (0 .. Count()), moving the later elements up one
+  /// slot. Returns false with nothing changed when `index` > Count() or the
+  /// grown slot count does not fit in 32 bits. Strong guarantee when the
+  /// allocation throws. Linear in the elements moved.
   bool Insert(unsigned int index, void* item);
-  // Removes the element at `index`, moving the later ones down; the vacated
-  // last slot keeps its pointer. Returns false when `index` >= Count().
+  /// Removes the element at `index`, moving the later ones down; the vacated
+  /// last slot keeps its pointer. Returns false when `index` >= Count().
   bool Remove(unsigned int index);
-  // Insert(Count(), item); returns Insert's result.
+  /// Insert(Count(), item); returns Insert's result.
   bool Append(void* item) {
     if (mSize != 0 && mCount < mSize - 1) {
       mItems[mCount++] = item;
@@ -101,7 +101,7 @@ class TEVRIN_EXPORT CVArray : public VArray {
   }
 
  protected:
-  unsigned int mCount;  // elements in use, in slots 0 .. mCount - 1
+  unsigned int mCount;  ///< elements in use, in slots 0 .. mCount - 1
 };
 
 #endif  // TEVRIN_ARRAYS_H

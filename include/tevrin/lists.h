@@ -22,39 +22,39 @@
 
 // ---- Pluggable critical sections --------------------------------------------
 
-// The lock interface. The base class's Enter and Leave do nothing, so a bare
-// CriticalSection never blocks. Derived sections wrap a real lock; they need
-// not be re-entrant: the library never enters a section it already holds.
+/// The lock interface. The base class's Enter and Leave do nothing, so a bare
+/// CriticalSection never blocks. Derived sections wrap a real lock; they need
+/// not be re-entrant: the library never enters a section it already holds.
 class TEVRIN_EXPORT CriticalSection {
  public:
   CriticalSection() = default;
   CriticalSection(const CriticalSection&) = default;
   CriticalSection& operator=(const CriticalSection&) = default;
   virtual ~CriticalSection();
-  // Blocks until the caller holds the section.
+  /// Blocks until the caller holds the section.
   virtual void Enter();
-  // Gives the section up; called once per Enter, on the same thread.
+  /// Gives the section up; called once per Enter, on the same thread.
   virtual void Leave();
 };
 
-// Makes and destroys the section of each list built with it. The factory is
-// borrowed by its lists and must outlive all of them.
+/// Makes and destroys the section of each list built with it. The factory is
+/// borrowed by its lists and must outlive all of them.
 class TEVRIN_EXPORT CriticalSectionFactory {
  public:
   CriticalSectionFactory() = default;
   CriticalSectionFactory(const CriticalSectionFactory&) = default;
   CriticalSectionFactory& operator=(const CriticalSectionFactory&) = default;
   virtual ~CriticalSectionFactory();
-  // A new section made with a plain `new` expression, or null for no lock.
-  // Called once per list construction. The base class returns null.
+  /// A new section made with a plain `new` expression, or null for no lock.
+  /// Called once per list construction. The base class returns null.
   virtual CriticalSection* Create();
-  // Destroys `section` with `delete` (through its virtual destructor); null
-  // does nothing. Not virtual: sections are always released this way.
+  /// Destroys `section` with `delete` (through its virtual destructor); null
+  /// does nothing. Not virtual: sections are always released this way.
   void Delete(CriticalSection* section);
 };
 
-// Enters a section for one scope and leaves it on every way out, an
-// exception included. Borrows the section; a null section does nothing.
+/// Enters a section for one scope and leaves it on every way out, an
+/// exception included. Borrows the section; a null section does nothing.
 class TEVRIN_EXPORT ScopedCS {
  public:
   explicit ScopedCS(CriticalSection* section);
@@ -63,55 +63,55 @@ class TEVRIN_EXPORT ScopedCS {
   ScopedCS& operator=(const ScopedCS&) = delete;
 
  private:
-  CriticalSection* mSection;  // borrowed; may be null
+  CriticalSection* mSection;  ///< borrowed; may be null
 };
 
 // ---- Doubly-linked list -------------------------------------------------------
 
-// An ordered sequence of untyped pointers in heap entries linked both ways.
-//
-// Entries are addressed by handles (the entry's own address as `void*`;
-// null means none). A handle stays valid until its entry is removed or the
-// list destroyed. Handles passed in must be null or live handles of this list.
-// The list owns its entries and its section, never the data. Only Insert and
-// Remove take the section, once each; walks never do. Not copyable.
+/// An ordered sequence of untyped pointers in heap entries linked both ways.
+///
+/// Entries are addressed by handles (the entry's own address as `void*`;
+/// null means none). A handle stays valid until its entry is removed or the
+/// list destroyed. Handles passed in must be null or live handles of this list.
+/// The list owns its entries and its section, never the data. Only Insert and
+/// Remove take the section, once each; walks never do. Not copyable.
 class TEVRIN_EXPORT List {
  public:
-  // An end of the list, or a direction along it. Only Left is tested for:
-  // every other value acts as Right.
+  /// An end of the list, or a direction along it. Only Left is tested for:
+  /// every other value acts as Right.
   enum Side : std::uint32_t { Left = 0, Right = 1 };
 
-  // One entry (a plain record).
+  /// One entry (a plain record).
   struct Node {
     Node(Node* left, Node* right, void* data) : mLeft(left), mRight(right), mData(data) {}
 
-    Node* mLeft;   // neighbour toward the left end; null for the left-most
-    Node* mRight;  // neighbour toward the right end; null for the right-most
-    void* mData;   // the caller's datum, never read through or released
+    Node* mLeft;   ///< neighbour toward the left end; null for the left-most
+    Node* mRight;  ///< neighbour toward the right end; null for the right-most
+    void* mData;   ///< the caller's datum, never read through or released
   };
 
-  // An empty list. With a factory it asks `factory->Create()` for its
-  // section once, here; the factory must outlive the list.
+  /// An empty list. With a factory it asks `factory->Create()` for its
+  /// section once, here; the factory must outlive the list.
   explicit List(CriticalSectionFactory* factory = nullptr);
-  // Removes every entry from left to right (each under the section), then
-  // hands the section to the factory's Delete. Not virtual.
+  /// Removes every entry from left to right (each under the section), then
+  /// hands the section to the factory's Delete. Not virtual.
   ~List();
   List(const List&) = delete;
   List& operator=(const List&) = delete;
 
-  // Adds an entry for `data` immediately on `side` of the entry `ref`, or at
-  // the `side` end when `ref` is null; returns its handle. Under the section.
-  // Throws std::bad_alloc with the list unchanged when no entry is obtained.
+  /// Adds an entry for `data` immediately on `side` of the entry `ref`, or at
+  /// the `side` end when `ref` is null; returns its handle. Under the section.
+  /// Throws std::bad_alloc with the list unchanged when no entry is obtained.
   void* Insert(void* data, Side side, void* ref);
-  // Unlinks and frees the entry; the datum is untouched. A null handle
-  // changes nothing (the section is still entered and left).
+  /// Unlinks and frees the entry; the datum is untouched. A null handle
+  /// changes nothing (the section is still entered and left).
   void Remove(void* handle);
-  // The entry's datum; null for a null handle.
+  /// The entry's datum; null for a null handle.
   void* Access(void* handle) const { return handle != nullptr ? Convert(handle)->mData : nullptr; }
-  // Handle of the left-most entry for Left, of the right-most otherwise;
-  // null when the list is empty.
+  /// Handle of the left-most entry for Left, of the right-most otherwise;
+  /// null when the list is empty.
   void* GetMost(Side side) const { return side == Left ? mLeftMost : mRightMost; }
-  // Handle of the neighbour on `side`; null at the end or for a null handle.
+  /// Handle of the neighbour on `side`; null at the end or for a null handle.
   void* GetNext(Side side, void* handle) const {
     if (handle == nullptr) return nullptr;
     Node* node = Convert(handle);
@@ -119,14 +119,14 @@ class TEVRIN_EXPORT List {
   }
 
  protected:
-  // Handle to entry and back: both the identity, with no check.
+  /// Handle to entry and back: both the identity, with no check.
   static Node* Convert(void* handle) { return static_cast<Node*>(handle); }
   static void* Convert(Node* node) { return node; }
 
-  Node* mLeftMost;                    // null when empty
-  Node* mRightMost;                   // null when empty
-  CriticalSectionFactory* mFactory;   // borrowed; may be null
-  CriticalSection* mLock;             // made by mFactory for this list; owned; may be null
+  Node* mLeftMost;                    ///< null when empty
+  Node* mRightMost;                   ///< null when empty
+  CriticalSectionFactory* mFactory;   ///< borrowed; may be null
+  CriticalSection* mLock;             ///< made by mFactory for this list; owned; may be null
 };
 
 // ---- Narrowing identity ---------------------------------------------------------
@@ -135,38 +135,38 @@ class ANINode;
 class RDCData;
 class RDCHandler;
 
-// A class's identity number for narrowing without RTTI.
-//
-// The protocol, for a participating class D:
-//   1. D has a public `static NarrowInstance` member and a public static
-//      `int GetNarrowInstanceID()` returning that member's mId.
-//   2. D overrides `void* Narrow(int id) const`: for D's own number it
-//      returns the object as a D converted to `void*`; otherwise it returns
-//      its participating base's Narrow(id), or null when it has none.
-//   3. A caller narrows a base pointer p with
-//      `static_cast<D*>(p->Narrow(D::GetNarrowInstanceID()))`; null means the
-//      object is not a D.
-//
-// Numbers: the library's three identities (ANINode, RDCData, RDCHandler)
-// hold 0, 1 and 2 from the moment the library is loaded, and each
-// NarrowInstance an application constructs takes the next number, 3 on. They
-// are never reused. Construction is not synchronised: an application builds
-// its identities on one thread (normally as statics, during its start-up).
+/// A class's identity number for narrowing without RTTI.
+///
+/// The protocol, for a participating class D:
+///   1. D has a public `static NarrowInstance` member and a public static
+///      `int GetNarrowInstanceID()` returning that member's mId.
+///   2. D overrides `void* Narrow(int id) const`: for D's own number it
+///      returns the object as a D converted to `void*`; otherwise it returns
+///      its participating base's Narrow(id), or null when it has none.
+///   3. A caller narrows a base pointer p with
+///      `static_cast<D*>(p->Narrow(D::GetNarrowInstanceID()))`; null means the
+///      object is not a D.
+///
+/// Numbers: the library's three identities (ANINode, RDCData, RDCHandler)
+/// hold 0, 1 and 2 from the moment the library is loaded, and each
+/// NarrowInstance an application constructs takes the next number, 3 on. They
+/// are never reused. Construction is not synchronised: an application builds
+/// its identities on one thread (normally as statics, during its start-up).
 struct TEVRIN_EXPORT NarrowInstance {
-  // Takes the next number.
+  /// Takes the next number.
   NarrowInstance() : mId(mCounter++) {}
-  // Copies take the source's number and no new one.
+  /// Copies take the source's number and no new one.
   NarrowInstance(const NarrowInstance&) = default;
   NarrowInstance& operator=(const NarrowInstance&) = default;
 
-  int mId;               // identity number of the owning class
-  static int mCounter;   // the number the next NarrowInstance takes
+  int mId;               ///< identity number of the owning class
+  static int mCounter;   ///< the number the next NarrowInstance takes
 
  private:
-  // The library's identities, in the order of their numbers. They are
-  // constant-initialised, so they hold their numbers before any dynamic
-  // initialisation of the library or of an application runs, whatever the
-  // order in which translation units or modules are initialised.
+  /// The library's identities, in the order of their numbers. They are
+  /// constant-initialised, so they hold their numbers before any dynamic
+  /// initialisation of the library or of an application runs, whatever the
+  /// order in which translation units or modules are initialised.
   enum class Library : int { ANINodeIdentity, RDCDataIdentity, RDCHandlerIdentity, Count };
   constexpr explicit NarrowInstance(Library which) : mId(static_cast<int>(which)) {}
 
@@ -177,79 +177,79 @@ struct TEVRIN_EXPORT NarrowInstance {
 
 // ---- Self-linking node list -------------------------------------------------------
 
-// A List whose data are ANINode objects; entries are made and freed only by
-// the nodes themselves. Destroying the list cuts its remaining nodes loose
-// (they live on, unlinked) without destroying them. Not copyable.
+/// A List whose data are ANINode objects; entries are made and freed only by
+/// the nodes themselves. Destroying the list cuts its remaining nodes loose
+/// (they live on, unlinked) without destroying them. Not copyable.
 class TEVRIN_EXPORT ANIList : public List {
  public:
-  // A cursor over the nodes of an ANIList, in one direction. Owns nothing.
-  //
-  // A walk calls operator++ before each visit; the first call moves to the
-  // starting end (the left end when walking Right) and the walk ends when it
-  // returns false, after which the next call starts over. The iterator stays
-  // usable while other nodes come and go, but not once the node it stands on
-  // is destroyed or moved.
+  /// A cursor over the nodes of an ANIList, in one direction. Owns nothing.
+  ///
+  /// A walk calls operator++ before each visit; the first call moves to the
+  /// starting end (the left end when walking Right) and the walk ends when it
+  /// returns false, after which the next call starts over. The iterator stays
+  /// usable while other nodes come and go, but not once the node it stands on
+  /// is destroyed or moved.
   class TEVRIN_EXPORT Iterator {
    public:
-    // `list` must be non-null and outlive the walk.
+    /// `list` must be non-null and outlive the walk.
     Iterator(ANIList* list, List::Side direction)
         : mList(list), mDirection(direction), mCurrent(nullptr) {}
-    // Steps to the next node; whether there is one.
+    /// Steps to the next node; whether there is one.
     bool operator++(int) {
       mCurrent = mCurrent == nullptr
                      ? mList->GetMost(mDirection == List::Left ? List::Right : List::Left)
                      : mList->GetNext(mDirection, mCurrent);
       return mCurrent != nullptr;
     }
-    // The current node; null before the first step and after the last.
+    /// The current node; null before the first step and after the last.
     ANINode* operator->() const { return static_cast<ANINode*>(mList->Access(mCurrent)); }
 
    private:
-    ANIList* mList;           // the list walked
-    List::Side mDirection;    // direction of each step
-    void* mCurrent;           // current entry; null before the first step and after the last
+    ANIList* mList;           ///< the list walked
+    List::Side mDirection;    ///< direction of each step
+    void* mCurrent;           ///< current entry; null before the first step and after the last
   };
 
   explicit ANIList(CriticalSectionFactory* factory = nullptr);
-  // Cuts every node loose (its list pointer cleared, so neither its
-  // destructor nor Move touches the list again), then frees the entries as
-  // ~List does. Not virtual.
+  /// Cuts every node loose (its list pointer cleared, so neither its
+  /// destructor nor Move touches the list again), then frees the entries as
+  /// ~List does. Not virtual.
   ~ANIList();
   ANIList(const ANIList&) = delete;
   ANIList& operator=(const ANIList&) = delete;
 };
 
-// A node that links itself into an ANIList when constructed and out when
-// destroyed. Not copyable. Narrowing root: answers only its own identity.
+/// A node that links itself into an ANIList when constructed and out when
+/// destroyed. Not copyable. Narrowing root: answers only its own identity.
 class TEVRIN_EXPORT ANINode {
  public:
-  // Links the node in at the `side` end of `list` (already during this
-  // constructor, before a derived class is built); a null list leaves it
-  // unlinked for good. Throws std::bad_alloc with the list unchanged when no
-  // entry is obtained.
+  /// Links the node in at the `side` end of `list` (already during this
+  /// constructor, before a derived class is built); a null list leaves it
+  /// unlinked for good. Throws std::bad_alloc with the list unchanged when no
+  /// entry is obtained.
   ANINode(ANIList* list, List::Side side);
-  // The node's address for ANINode's own identity; null for any other.
+  /// The node's address for ANINode's own identity; null for any other.
   virtual void* Narrow(int id) const;
-  // Unlinks the node when it is still linked.
+  /// Unlinks the node when it is still linked.
   virtual ~ANINode();
   ANINode(const ANINode&) = delete;
   ANINode& operator=(const ANINode&) = delete;
 
   static int GetNarrowInstanceID() { return mNarrowInstanceANINode.mId; }
 
-  // Moves the node `n` places toward `side` (it ends just beyond the n-th
-  // node it passes), or to the `side` end when `n` is 0 or larger than the
-  // nodes on that side. The old entry is freed before the new one is
-  // allocated, each step under the section. When that allocation throws, the
-  // exception reaches the caller and the node is left unlinked (its list and
-  // handle null), the rest of the list intact. An unlinked node ignores Move.
+  /// Moves the node `n` places toward `side` (it ends just beyond the n-th
+  /// node it passes), or to the `side` end when `n` is 0 or larger than the
+  /// nodes on that side. The old entry is freed before the new one is
+  /// allocated, each step under the section. When that allocation throws, the
+  /// exception reaches the caller and the node is left unlinked (its list and
+  /// handle null), the rest of the list intact. An unlinked node ignores Move.
   void Move(List::Side side, TevrinULong n);
 
-  static NarrowInstance mNarrowInstanceANINode;  // ANINode's identity
+  static NarrowInstance mNarrowInstanceANINode;  ///< ANINode's identity
 
  protected:
-  ANIList* mList;   // the list the node is linked into; null when unlinked
-  void* mHandle;    // the node's entry in mList; null when it has none
+  ANIList* mList;   ///< the list the node is linked into; null when unlinked
+  void* mHandle;    ///< the node's entry in mList; null when it has none
 
   friend class ANIList;
 };

@@ -22,206 +22,206 @@ namespace Tevrin33 {
 
 class KXStringSequence;
 
-// A character string whose copies share one heap representation.
-//
-// Ownership: the string holds exactly one reference to its representation
-// (`mObject`) and gives it back when destroyed or assigned over. Every string,
-// the default one included, owns a representation with a buffer, except one
-// made by OwnString(nullptr), which has none (it reads as empty text).
-//
-// Sizes: lengths and capacities are 32-bit. A capacity or an append whose
-// size (text plus terminator) would reach 2^32 bytes throws
-// std::bad_array_new_length before anything changes.
+/// A character string whose copies share one heap representation.
+///
+/// Ownership: the string holds exactly one reference to its representation
+/// (`mObject`) and gives it back when destroyed or assigned over. Every string,
+/// the default one included, owns a representation with a buffer, except one
+/// made by OwnString(nullptr), which has none (it reads as empty text).
+///
+/// Sizes: lengths and capacities are 32-bit. A capacity or an append whose
+/// size (text plus terminator) would reach 2^32 bytes throws
+/// std::bad_array_new_length before anything changes.
 class TEVRIN_EXPORT KXString {
  public:
-  // The shared representation: the text, its room and its holders.
-  //
-  // Invariants: mLength < mCapacity and mBuffer[mLength] is NUL whenever
-  // mBuffer is non-null. A representation is allocated with `new`, starts with
-  // one reference, and destroys itself when DecRef drops the last one.
+  /// The shared representation: the text, its room and its holders.
+  ///
+  /// Invariants: mLength < mCapacity and mBuffer[mLength] is NUL whenever
+  /// mBuffer is non-null. A representation is allocated with `new`, starts with
+  /// one reference, and destroys itself when DecRef drops the last one.
   class TEVRIN_EXPORT KXStringObject {
    public:
-    char* mBuffer;             // text + NUL, from new[]; owned; null only for null text
-    unsigned int mCapacity;    // bytes in mBuffer, terminator included
-    unsigned int mLength;      // characters before the terminator
-    unsigned int mRefCount;    // holders sharing this representation
+    char* mBuffer;             ///< text + NUL, from new[]; owned; null only for null text
+    unsigned int mCapacity;    ///< bytes in mBuffer, terminator included
+    unsigned int mLength;      ///< characters before the terminator
+    unsigned int mRefCount;    ///< holders sharing this representation
 
-    // Empty text with room for `n` characters (a buffer of n + 1 bytes).
-    // Throws std::bad_array_new_length when n + 1 does not fit in 32 bits.
+    /// Empty text with room for `n` characters (a buffer of n + 1 bytes).
+    /// Throws std::bad_array_new_length when n + 1 does not fit in 32 bits.
     explicit KXStringObject(unsigned int n);
-    // Text of `text`, capacity its length + 1. With `adopt` the buffer is
-    // `text` itself, which must come from new[] and is released with
-    // delete[]; otherwise the text is copied. Null `text` gives no buffer.
+    /// Text of `text`, capacity its length + 1. With `adopt` the buffer is
+    /// `text` itself, which must come from new[] and is released with
+    /// delete[]; otherwise the text is copied. Null `text` gives no buffer.
     KXStringObject(char* text, bool adopt);
-    // Releases the buffer whatever the count. Not virtual.
+    /// Releases the buffer whatever the count. Not virtual.
     ~KXStringObject();
 
     KXStringObject(const KXStringObject&) = delete;
     KXStringObject& operator=(const KXStringObject&) = delete;
 
-    // Appends at most `n` characters of `text` (stopping at its NUL) in place,
-    // whatever the count: every holder sees the change. Null or empty text, or
-    // `n` 0, does nothing. When the text does not fit the buffer grows to
-    // exactly length + n + 1 bytes; `text` may point into the old buffer.
-    // Strong guarantee: throws std::bad_alloc (or std::bad_array_new_length
-    // when length + n + 1 reaches 2^32) with nothing changed.
+    /// Appends at most `n` characters of `text` (stopping at its NUL) in place,
+    /// whatever the count: every holder sees the change. Null or empty text, or
+    /// `n` 0, does nothing. When the text does not fit the buffer grows to
+    /// exactly length + n + 1 bytes; `text` may point into the old buffer.
+    /// Strong guarantee: throws std::bad_alloc (or std::bad_array_new_length
+    /// when length + n + 1 reaches 2^32) with nothing changed.
     void Append(const char* text, unsigned int n);
 
-    // Adds a reference; returns this representation.
+    /// Adds a reference; returns this representation.
     KXStringObject* IncRef() {
       ++mRefCount;
       return this;
     }
-    // Drops a reference. The last one destroys the representation and returns
-    // null; otherwise returns this representation.
+    /// Drops a reference. The last one destroys the representation and returns
+    /// null; otherwise returns this representation.
     KXStringObject* DecRef();
   };
 
-  // Empty string with a 1-byte buffer.
+  /// Empty string with a 1-byte buffer.
   KXString() : KXString(0u) {}
-  // Empty string with room for `n` characters.
+  /// Empty string with room for `n` characters.
   explicit KXString(unsigned int n);
-  // Copy of `text`; null or empty text gives the empty string. Capacity is
-  // exactly the length + 1.
-  KXString(const char* text);  // NOLINT: implicit, so literals pass as labels
-  // The empty string (null stands for empty text).
+  /// Copy of `text`; null or empty text gives the empty string. Capacity is
+  /// exactly the length + 1.
+  KXString(const char* text);  ///< NOLINT: implicit, so literals pass as labels
+  /// The empty string (null stands for empty text).
   KXString(std::nullptr_t) : KXString(0u) {}  // NOLINT: implicit like null text
-  // The first `n` characters of `text` (fewer if it ends sooner), with room
-  // for `n` whatever was copied.
+  /// The first `n` characters of `text` (fewer if it ends sooner), with room
+  /// for `n` whatever was copied.
   KXString(const char* text, unsigned int n);
-  // Shares `other`'s representation: one count increment, no text copied.
+  /// Shares `other`'s representation: one count increment, no text copied.
   KXString(const KXString& other) : mObject(other.mObject->IncRef()) {}
 
-  // A string whose representation adopts `text` (made with new[]) without a
-  // copy; the last holder releases it with delete[]. Null gives a
-  // representation without buffer, which reads as empty text.
+  /// A string whose representation adopts `text` (made with new[]) without a
+  /// copy; the last holder releases it with delete[]. Null gives a
+  /// representation without buffer, which reads as empty text.
   static KXString OwnString(char* text);
 
   virtual ~KXString();
 
-  // Shares `other`'s representation, giving up the own one first.
-  // Self-assignment does nothing.
+  /// Shares `other`'s representation, giving up the own one first.
+  /// Self-assignment does nothing.
   KXString& operator=(const KXString& other);
 
-  // Characters before the terminator.
+  /// Characters before the terminator.
   unsigned int Length() const { return mObject->mLength; }
-  // The shared buffer itself (null only for OwnString(nullptr)). Valid until
-  // this string is changed or destroyed.
+  /// The shared buffer itself (null only for OwnString(nullptr)). Valid until
+  /// this string is changed or destroyed.
   const char* Access() const { return mObject->mBuffer; }
   operator const char*() const { return mObject->mBuffer; }
-  // `copy` false: the shared buffer, writable; writes show in every holder and
-  // do not change the length. `copy` true: a new[] array with the text and a
-  // NUL, owned by the caller (delete[]). Throws std::bad_alloc on failure.
+  /// `copy` false: the shared buffer, writable; writes show in every holder and
+  /// do not change the length. `copy` true: a new[] array with the text and a
+  /// NUL, owned by the caller (delete[]). Throws std::bad_alloc on failure.
   char* Access(bool copy) const;
 
-  // The character at `index`, or NUL at and past the length.
+  /// The character at `index`, or NUL at and past the length.
   char operator[](unsigned int index) const {
     return index < mObject->mLength ? mObject->mBuffer[index] : '\0';
   }
-  // As above, so that `s[0]` picks this class's indexing; a negative index
-  // gives NUL.
+  /// As above, so that `s[0]` picks this class's indexing; a negative index
+  /// gives NUL.
   char operator[](int index) const {
     return index < 0 ? '\0' : (*this)[static_cast<unsigned int>(index)];
   }
 
-  // Byte-for-byte equality. Shared representations are equal at once and
-  // different lengths unequal at once. A representation without buffer is
-  // empty text.
+  /// Byte-for-byte equality. Shared representations are equal at once and
+  /// different lengths unequal at once. A representation without buffer is
+  /// empty text.
   bool operator==(const KXString& other) const;
-  // Equality with `text`; a null `text` is never equal.
+  /// Equality with `text`; a null `text` is never equal.
   bool operator==(const char* text) const;
   bool operator!=(const KXString& other) const { return !(*this == other); }
-  // A null `text` gives true.
+  /// A null `text` gives true.
   bool operator!=(const char* text) const { return !(*this == text); }
 
-  // 1 when `needle` occurs in the text, else 0. A null or empty needle gives 1.
+  /// 1 when `needle` occurs in the text, else 0. A null or empty needle gives 1.
   int Contains(const char* needle) const;
-  // Occurrences of `needle`, resuming `len` characters after each hit's first
-  // character (0 means the needle's length, giving non-overlapping hits from
-  // the left), or at the terminator where that is nearer. A null or empty
-  // needle gives 0.
+  /// Occurrences of `needle`, resuming `len` characters after each hit's first
+  /// character (0 means the needle's length, giving non-overlapping hits from
+  /// the left), or at the terminator where that is nearer. A null or empty
+  /// needle gives 0.
   unsigned int count(const char* needle, unsigned int len);
 
-  // Appends at most `n` characters of `text`, copy-on-write: when the
-  // representation is shared the string first takes a private copy (also when
-  // `n` is 0), so other holders keep their text. Null or empty text does
-  // nothing. `text` may point into this string. Strong guarantee on failure.
+  /// Appends at most `n` characters of `text`, copy-on-write: when the
+  /// representation is shared the string first takes a private copy (also when
+  /// `n` is 0), so other holders keep their text. Null or empty text does
+  /// nothing. `text` may point into this string. Strong guarantee on failure.
   void Append(const char* text, unsigned int n);
-  // Appends all of `text`; null or empty does nothing.
+  /// Appends all of `text`; null or empty does nothing.
   void Append(const char* text);
-  // Appends one character; NUL does nothing.
+  /// Appends one character; NUL does nothing.
   void Append(char ch);
-  // Appends `other`'s text; `other` may be this string.
+  /// Appends `other`'s text; `other` may be this string.
   void Append(const KXString& other);
   KXString& operator+=(const KXString& other);
   KXString& operator+=(const char* text);
-  // Appends the decimal digits of `value` (no sign, no padding). Does not
-  // chain. Strong guarantee on failure.
+  /// Appends the decimal digits of `value` (no sign, no padding). Does not
+  /// chain. Strong guarantee on failure.
   void operator<<=(TevrinULong value);
-  // Empties the string. An empty string keeps its representation and room;
-  // otherwise the string takes a new 1-byte representation and other holders
-  // keep the old text. The new representation is made first, so a failed
-  // allocation leaves the string exactly as it was.
+  /// Empties the string. An empty string keeps its representation and room;
+  /// otherwise the string takes a new 1-byte representation and other holders
+  /// keep the old text. The new representation is made first, so a failed
+  /// allocation leaves the string exactly as it was.
   void Clear();
-  // Decimal digits of `value`: 1 for 0..9, up to 10 for 4294967295.
+  /// Decimal digits of `value`: 1 for 0..9, up to 10 for 4294967295.
   unsigned int computeDigits(TevrinULong value);
 
-  // A new representation of exactly the combined length holding this text
-  // followed by `other`'s.
+  /// A new representation of exactly the combined length holding this text
+  /// followed by `other`'s.
   KXString operator+(const KXString& other) const;
-  // This text followed by `text`; null or empty `text` gives a copy that
-  // shares this string's representation.
+  /// This text followed by `text`; null or empty `text` gives a copy that
+  /// shares this string's representation.
   KXString operator+(const char* text) const;
 
  protected:
-  // Takes over a reference that the caller already holds; adds none.
+  /// Takes over a reference that the caller already holds; adds none.
   explicit KXString(KXStringObject* object) : mObject(object) {}
 
-  KXStringObject* mObject;  // the representation; one of its references is ours
+  KXStringObject* mObject;  ///< the representation; one of its references is ours
 
   friend class KXStringSequence;
 };
 
-// An ordered list of strings addressed by index from 0. Entries share the
-// representation of the string appended (one reference each); no text is
-// copied by appending, reading back or copying the sequence.
+/// An ordered list of strings addressed by index from 0. Entries share the
+/// representation of the string appended (one reference each); no text is
+/// copied by appending, reading back or copying the sequence.
 class TEVRIN_EXPORT KXStringSequence {
  public:
   KXStringSequence();
-  // Shares every entry of `other`, in order.
+  /// Shares every entry of `other`, in order.
   KXStringSequence(const KXStringSequence& other);
-  // Gives back every entry's reference. Not virtual.
+  /// Gives back every entry's reference. Not virtual.
   ~KXStringSequence();
-  // Clears, then shares every entry of `other`. Self-assignment does nothing.
-  // On an allocation failure the exception reaches the caller and the
-  // sequence holds the entries appended so far.
+  /// Clears, then shares every entry of `other`. Self-assignment does nothing.
+  /// On an allocation failure the exception reaches the caller and the
+  /// sequence holds the entries appended so far.
   KXStringSequence& operator=(const KXStringSequence& other);
 
-  // Adds a reference to `s`'s representation at the end. When the entry
-  // cannot be stored the reference is given back and the exception (if any)
-  // reaches the caller with the sequence unchanged.
+  /// Adds a reference to `s`'s representation at the end. When the entry
+  /// cannot be stored the reference is given back and the exception (if any)
+  /// reaches the caller with the sequence unchanged.
   void Append(const KXString& s);
-  // Number of entries.
+  /// Number of entries.
   unsigned int Count() const;
-  // The entry at `index`, sharing its representation; past the end, a new
-  // empty string.
+  /// The entry at `index`, sharing its representation; past the end, a new
+  /// empty string.
   KXString Get(unsigned int index) const;
-  // Removes the entry at `index`, closing the gap; past the end, nothing.
+  /// Removes the entry at `index`, closing the gap; past the end, nothing.
   void Remove(unsigned int index);
-  // Removes every entry and releases the slot storage.
+  /// Removes every entry and releases the slot storage.
   void Clear();
 
  private:
-  CVArray mStrings;  // KXString::KXStringObject*, one reference each
+  CVArray mStrings;  ///< KXString::KXStringObject*, one reference each
 };
 
 }  // namespace Tevrin33
 
-// `text` followed by `other`'s text; null or empty `text` gives a copy that
-// shares `other`'s representation.
+/// `text` followed by `other`'s text; null or empty `text` gives a copy that
+/// shares `other`'s representation.
 TEVRIN_EXPORT Tevrin33::KXString operator+(const char* text, const Tevrin33::KXString& other);
-// Equality with the text on the left, so that `"x" == s` compares text rather
-// than addresses.
+/// Equality with the text on the left, so that `"x" == s` compares text rather
+/// than addresses.
 inline bool operator==(const char* text, const Tevrin33::KXString& s) { return s == text; }
 inline bool operator!=(const char* text, const Tevrin33::KXString& s) { return s != text; }
 
