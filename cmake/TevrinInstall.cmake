@@ -33,7 +33,12 @@ install(FILES
   ${PROJECT_BINARY_DIR}/TevrinConfigVersion.cmake
   DESTINATION ${TEVRIN_INSTALL_CMAKEDIR})
 
-# pkg-config wants paths; absolute install dirs are used as they are.
+# The .pc file finds the prefix from its own place, so that an install with
+# `cmake --install --prefix <dir>` is right wherever it lands; absolute
+# install dirs are used as they are.
+file(RELATIVE_PATH TEVRIN_PC_PREFIX_FROM_PCFILE
+  ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" TEVRIN_PC_PREFIX_FROM_PCFILE "${TEVRIN_PC_PREFIX_FROM_PCFILE}")
 foreach(dir LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
     set(TEVRIN_PC_${dir} "${CMAKE_INSTALL_${dir}}")
