@@ -1,0 +1,32 @@
+# Toolchain for 64-bit Windows with the MinGW-w64 cross compilers (posix
+# threading model), running the target's programs under Wine.
+#
+#   cmake --preset windows          (or -DCMAKE_TOOLCHAIN_FILE=<this file>)
+#
+# Tests and GoogleTest's case discovery run through
+# CMAKE_CROSSCOMPILING_EMULATOR: Wine with its diagnostics silenced and the
+# crash debugger disabled, so that a crashing test exits at once with a
+# failure code instead of printing a debugger session or waiting on it.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(TEVRIN_MINGW_PREFIX x86_64-w64-mingw32)
+# GoogleTest's build enables C as well, so both compilers are named.
+set(CMAKE_C_COMPILER ${TEVRIN_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TEVRIN_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${TEVRIN_MINGW_PREFIX}-windres)
+
+# Libraries, headers and packages come from the target's sysroot only; build
+# tools come from the host.
+set(CMAKE_FIND_ROOT_PATH /usr/${TEVRIN_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+find_program(TEVRIN_ENV_EXECUTABLE NAMES env NO_CMAKE_FIND_ROOT_PATH)
+find_program(TEVRIN_WINE_EXECUTABLE NAMES wine wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+if(TEVRIN_WINE_EXECUTABLE AND TEVRIN_ENV_EXECUTABLE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+      ${TEVRIN_ENV_EXECUTABLE} WINEDEBUG=-all WINEDLLOVERRIDES=winedbg.exe=d ${TEVRIN_WINE_EXECUTABLE})
+endif()
