@@ -1,0 +1,22 @@
+// critical_section.cpp - the do-nothing lock, its factory and the scope guard.
+#include "tevrin/lists.h"
+
+// Out of line so that the vtables and the destructors live in the library.
+CriticalSection::~CriticalSection() = default;
+void CriticalSection::Enter() {}
+void CriticalSection::Leave() {}
+
+CriticalSectionFactory::~CriticalSectionFactory() = default;
+CriticalSection* CriticalSectionFactory::Create() { return nullptr; }
+
+// Sections come from a plain single-object new (see Create), so a plain
+// delete through the virtual destructor is the matching release.
+void CriticalSectionFactory::Delete(CriticalSection* section) { delete section; }
+
+ScopedCS::ScopedCS(CriticalSection* section) : mSection(section) {
+  if (mSection != nullptr) mSection->Enter();
+}
+
+ScopedCS::~ScopedCS() {
+  if (mSection != nullptr) mSection->Leave();
+}

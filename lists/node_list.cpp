@@ -1,0 +1,42 @@
+// node_list.cpp - the self-linking node list and its nodes.
+#include "tevrin/lists.h"
+
+ANIList::ANIList(CriticalSectionFactory* factory) : List(factory) {}
+
+ANIList::~ANIList() {
+  // Cut the nodes loose first, so that none of them touches this list again;
+  // their handles are left as they are. ~List then frees the entries.
+  Iterator node(this, List::Right);
+  while (node++) node->mList = nullptr;
+}
+
+ANINode::ANINode(ANIList* list, List::Side side) : mList(list), mHandle(nullptr) {
+  if (mList != nullptr) mHandle = mList->Insert(this, side, nullptr);
+}
+
+ANINode::~ANINode() {
+  if (mList != nullptr && mHandle != nullptr) mList->Remove(mHandle);
+}
+
+void ANINode::Move(List::Side side, TevrinULong n) {
+  if (mList == nullptr || mHandle == nullptr) return;
+
+  // The counting walk runs without the section; n is 0 or the walk ran off
+  // the end both leave a null target, which sends the node to the side end.
+  void* target = nullptr;
+  if (n != 0) {
+    target = mHandle;
+    for (TevrinULong step = 0; step < n && target != nullptr; ++step) target = mList->GetNext(side, target);
+  }
+
+  ANIList* list = mList;
+  list->Remove(mHandle);
+  // Between the removal and the insertion the node has no entry. Record that
+  // first: should the insertion throw, the node stays unlinked, so neither its
+  // destructor nor a later Move touches the list, and the exception reaches
+  // the caller with the other entries intact.
+  mList = nullptr;
+  mHandle = nullptr;
+  mHandle = list->Insert(this, side, target);
+  mList = list;
+}
