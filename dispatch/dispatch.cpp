@@ -1,0 +1,121 @@
+// dispatch.cpp - data, handlers and the dispatcher's walks by label.
+#include "tevrin/dispatch.h"
+
+// Constant-initialised from fixed numbers, so that they hold them before any
+// dynamic initialisation runs, whatever the order of translation units.
+NarrowInstance RDCData::mNarrowInstanceRDCData(NarrowInstance::Library::RDCDataIdentity);
+NarrowInstance RDCHandler::mNarrowInstanceRDCHandler(NarrowInstance::Library::RDCHandlerIdentity);
+
+namespace {
+
+// The handler a node narrows to; null for a node of another kind.
+RDCHandler* AsHandler(ANINode* node) {
+  return static_cast<RDCHandler*>(node->Narrow(RDCHandler::GetNarrowInstanceID()));
+}
+
+}  // namespace
+
+// ---- RDCData ----------------------------------------------------------------
+
+void* RDCData::Narrow(int id) const {
+  return id == GetNarrowInstanceID() ? static_cast<void*>(const_cast<RDCData*>(this)) : nullptr;
+}
+
+// ---- RDCHandler -------------------------------------------------------------
+
+// The base links the node in before mLabel is built; should building the label
+// throw, the fully built base is destroyed on the way out and unlinks it again.
+RDCHandler::RDCHandler(RDCDispatcher* dispatcher, List::Side side)
+    : ANINode(dispatcher, side), mDispatcher(dispatcher), mLabel(), mActive(false) {}
+
+RDCHandler::~RDCHandler() = default;
+
+void* RDCHandler::Narrow(int id) const {
+  return id == GetNarrowInstanceID() ? static_cast<void*>(const_cast<RDCHandler*>(this)) : ANINode::Narrow(id);
+}
+
+void RDCHandler::Activate() {
+  if (!mActive && mLabel.Length() != 0) mActive = true;
+}
+
+bool RDCHandler::Activate(const Tevrin33::KXString& label) {
+  // mList is cleared when the dispatcher is destroyed (or a move fails), while
+  // mDispatcher keeps the old address: only a linked handler may consult it.
+  RDCDispatcher* chain = mList != nullptr ? mDispatcher : nullptr;
+  if (chain != nullptr && (label.Length() == 0 || chain->Find(label) != nullptr)) return mActive;
+  mLabel = label;
+  Activate();
+  return mActive;
+}
+
+void RDCHandler::Process(RDCData*) {}
+
+// ---- RDCDispatcher ----------------------------------------------------------
+
+RDCDispatcher::RDCDispatcher(CriticalSectionFactory* factory) : ANIList(factory) {}
+
+RDCDispatcher::~RDCDispatcher() = default;
+
+RDCHandler* RDCDispatcher::Locate(const Tevrin33::KXString& label, std::uint32_t* position) {
+  std::uint32_t here = 0;
+  ANIList::Iterator walk(this, List::Right);
+  for (; walk++; ++here) {
+    RDCHandler* handler = AsHandler(walk.operator->());
+    if (handler != nullptr && handler->mLabel == label) {
+      if (position != nullptr) *position = here;
+      return handler;
+    }
+  }
+  return nullptr;
+}
+
+RDCHandler* RDCDispatcher::Find(const Tevrin33::KXString& label) { return Locate(label, nullptr); }
+
+void RDCDispatcher::Process(RDCData* data) {
+  if (data == nullptr) return;
+  // The iterator stands on the running handler's entry, which stays valid
+  // because that handler is neither moved nor destroyed while it runs; every
+  // other node may change, and the next step reads the chain as it is then.
+  ANIList::Iterator walk(this, List::Right);
+  while (walk++) {
+    RDCHandler* handler = AsHandler(walk.operator->());
+    if (handler == nullptr || !handler->mActive) continue;
+    data->mContinue = data->mDefaultContinue;
+    handler->Process(data);
+    if (!data->mContinue) return;
+  }
+}
+
+void RDCDispatcher::Order(const Tevrin33::KXString& a, const Tevrin33::KXString& b) {
+  Reorder(a, b, Placement::SomewhereBefore);
+}
+
+void RDCDispatcher::PlaceAfter(const Tevrin33::KXString& a, const Tevrin33::KXString& b) {
+  Reorder(a, b, Placement::ImmediatelyAfter);
+}
+
+void RDCDispatcher::PlaceBefore(const Tevrin33::KXString& a, const Tevrin33::KXString& b) {
+  Reorder(a, b, Placement::ImmediatelyBefore);
+}
+
+void RDCDispatcher::Reorder(const Tevrin33::KXString& a, const Tevrin33::KXString& b, Placement placement) {
+  std::uint32_t from = 0;  // position of the handler to move
+  std::uint32_t to = 0;    // position of the handler it is placed against
+  RDCHandler* moving = Locate(a, &from);
+  if (moving == nullptr || Locate(b, &to) == nullptr || from == to) return;
+
+  // Move(side, n) leaves the handler just beyond the n-th node it passes. The
+  // counts below are the distances to the place beside the other handler, so
+  // the walk inside Move never runs off the chain; 0 means the handler
+  // already stands there, and must not reach Move, which would send it to
+  // the end.
+  List::Side side = List::Left;
+  std::uint32_t places = 0;
+  if (from > to) {
+    places = placement == Placement::ImmediatelyAfter ? from - to - 1 : from - to;
+  } else if (placement != Placement::SomewhereBefore) {
+    side = List::Right;
+    places = placement == Placement::ImmediatelyBefore ? to - from - 1 : to - from;
+  }
+  if (places != 0) moving->Move(side, places);
+}

@@ -1,0 +1,212 @@
+// tevrin/dispatch.h - a chain of labelled handlers that passes one datum from
+// left to right, and reorders itself by label.
+//
+// An RDCDispatcher is a self-linking node list whose nodes are, as a rule,
+// RDCHandler objects: a handler links itself in when constructed and out when
+// destroyed. Process hands an RDCData to every active handler from the left
+// end until one of them leaves the datum's continue flag false. Handlers are
+// named by a label unique within their chain; Find, Order, PlaceAfter and
+// PlaceBefore address them by label. The chain keeps no index: every lookup
+// walks it from the left, comparing labels by KXString equality, which shares
+// representations and allocates nothing.
+//
+// Handlers and data belong to the application; the dispatcher never creates,
+// copies or destroys them. Only linking and unlinking a node take the chain's
+// section (construction, destruction, each of the two steps of a move); walks
+// take no lock. Nothing here throws of its own; allocation failures are
+// described with each operation.
+#ifndef TEVRIN_DISPATCH_H
+#define TEVRIN_DISPATCH_H
+
+#include <cstdint>  // std::uint32_t
+
+#include "tevrin/base.h"
+#include "tevrin/lists.h"
+#include "tevrin/strings.h"
+
+class RDCDispatcher;
+
+// RDCData is polymorphic (Narrow) yet deliberately has no virtual destructor:
+// the library never destroys a datum. Silence the warning that some builds
+// enable for that pattern, here only.
+#if defined(__GNUC__) || defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+#endif
+
+/// The datum passed along a handler chain: base class of application data.
+///
+/// It carries the continue flag, by which a handler stops a pass, and the
+/// default that the pass gives the flag before each handler. Copies and
+/// assignments take both flags of the source. Owned by whoever creates it;
+/// the library never destroys one. There is no virtual destructor: destroy a
+/// datum as its own class, never through an RDCData pointer. Narrowing root.
+class TEVRIN_EXPORT RDCData {
+ public:
+  /// A datum whose continue flag defaults to `defaultContinue`. The flag
+  /// itself starts at the same value, so it reads sensibly before any pass.
+  explicit RDCData(bool defaultContinue) : mContinue(defaultContinue), mDefaultContinue(defaultContinue) {}
+  /// Takes both flags of `other`.
+  RDCData(const RDCData& other) = default;
+  /// Takes both flags of `other`.
+  RDCData& operator=(const RDCData& other) = default;
+
+  /// Called by a handler from its Process: false ends the pass after this
+  /// handler, true lets it go on.
+  void Continue(bool go) { mContinue = go; }
+  /// The continue flag as the last handler left it (or as constructed).
+  bool GetContinue() const { return mContinue; }
+  /// The value a pass gives the continue flag before each handler.
+  bool GetDefaultContinue() const { return mDefaultContinue; }
+
+  /// The datum's address for RDCData's own identity; null for any other.
+  /// Derived data classes answer their own identity and defer the rest here.
+  virtual void* Narrow(int id) const;
+
+  /// RDCData's narrowing identity.
+  static int GetNarrowInstanceID() { return mNarrowInstanceRDCData.mId; }
+
+  static NarrowInstance mNarrowInstanceRDCData;  ///< RDCData's identity
+
+ protected:
+  bool mContinue;         ///< whether the pass goes on after the running handler
+  bool mDefaultContinue;  ///< given to mContinue before each handler; set only by construction and assignment
+
+  friend class RDCDispatcher;
+};
+
+#if defined(__GNUC__) || defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+/// A labelled member of a handler chain. Applications derive from it and
+/// override Process.
+///
+/// Constructed on a dispatcher it links itself in at the chosen end (under
+/// the chain's section) and unlinks itself when destroyed; constructed with a
+/// null dispatcher it is free and no pass reaches it. It starts unlabelled
+/// and inactive; a label makes it findable and active. The dispatcher is
+/// borrowed. When the dispatcher is destroyed first the handler is cut loose:
+/// it lives on in no chain, and its destructor touches nothing. Not copyable.
+class TEVRIN_EXPORT RDCHandler : public ANINode {
+ public:
+  /// Links the handler in at the `side` end of `dispatcher`'s chain (List::Left
+  /// is reached first by a pass), or nowhere for a null dispatcher. The label
+  /// is made after the link: when either allocation throws, the exception
+  /// reaches the caller and the chain is as it was before.
+  RDCHandler(RDCDispatcher* dispatcher, List::Side side);
+  /// The handler's address for RDCHandler's identity, otherwise ANINode's
+  /// answer (so it also answers ANINode's identity). Derived handlers that
+  /// override it must defer to it, or the dispatcher no longer sees them.
+  void* Narrow(int id) const override;
+  /// Destroys the label, then unlinks the handler if it is still linked; the
+  /// rest of the chain keeps its order. Must not run during the handler's own
+  /// Process.
+  ~RDCHandler() override;
+  RDCHandler(const RDCHandler&) = delete;
+  RDCHandler& operator=(const RDCHandler&) = delete;
+
+  /// Makes an inactive handler with a non-empty label active; does nothing
+  /// otherwise (an unlabelled handler stays inactive).
+  void Activate();
+  /// Takes `label` and activates the handler, unless the chain refuses it:
+  /// while the handler is in a chain, an empty label or one that any handler
+  /// of the chain bears (this one included, active or not) changes nothing. A
+  /// handler in no chain (free, cut loose from a destroyed dispatcher, or
+  /// dropped by a failed move) takes any label; the empty label then leaves the active flag as it is.
+  /// The label is shared, not copied, so this allocates nothing. Returns the
+  /// active state afterwards.
+  bool Activate(const Tevrin33::KXString& label);
+  /// Makes the handler inactive; its label stays taken and its place kept.
+  void Deactivate() { mActive = false; }
+  /// Whether passes hand the datum to this handler.
+  bool IsActive() const { return mActive; }
+  /// The label, sharing its representation; empty until one is given.
+  Tevrin33::KXString GetLabel() const { return mLabel; }
+
+  /// RDCHandler's narrowing identity.
+  static int GetNarrowInstanceID() { return mNarrowInstanceRDCHandler.mId; }
+
+  static NarrowInstance mNarrowInstanceRDCHandler;  ///< RDCHandler's identity
+
+ protected:
+  /// Works on the datum of a pass; called by the dispatcher once per pass
+  /// while the handler is active. Narrow `data` to the application's class to
+  /// reach its fields. It may change the chain (other handlers, labels, flags)
+  /// but must neither destroy nor move this handler, nor destroy the
+  /// dispatcher. The base version does nothing.
+  virtual void Process(RDCData* data);
+
+  RDCDispatcher* mDispatcher;  ///< given at construction; borrowed; may be null; used only to check labels
+  Tevrin33::KXString mLabel;   ///< the name within the chain; empty at construction
+  bool mActive;                ///< whether passes reach the handler; false at construction
+
+  friend class RDCDispatcher;
+};
+
+/// A chain of handlers (and possibly other nodes) from the List::Left end to
+/// the List::Right end.
+///
+/// Owns its entries and its section, never its nodes: destroying it cuts the
+/// remaining nodes loose without destroying them. Nodes that do not narrow to
+/// RDCHandler are passed over by Find and Process and count as positions for
+/// the reordering operations. Not copyable.
+class TEVRIN_EXPORT RDCDispatcher : public ANIList {
+ public:
+  /// An empty chain, guarded by a section from `factory` when one is given;
+  /// the factory must outlive the dispatcher.
+  explicit RDCDispatcher(CriticalSectionFactory* factory = nullptr);
+  /// Cuts every node loose, frees the entries and gives the section back.
+  /// Destroys no handler. Not virtual. Must not run during a pass.
+  ~RDCDispatcher();
+  RDCDispatcher(const RDCDispatcher&) = delete;
+  RDCDispatcher& operator=(const RDCDispatcher&) = delete;
+
+  /// The left-most handler whose label equals `label`, active or not; null
+  /// when none does. The empty label finds the left-most unlabelled handler.
+  RDCHandler* Find(const Tevrin33::KXString& label);
+
+  /// One pass: from the left end, each handler that is active when the walk
+  /// reaches it gets `data` with its continue flag first reset to the
+  /// default; the pass ends after the first handler that leaves the flag
+  /// false, or after the right-most node. Handlers may change the chain while
+  /// it runs (see RDCHandler::Process); the walk follows its current state.
+  /// Writes only the continue flag, and only just before calling a handler. A
+  /// null `data` does nothing.
+  void Process(RDCData* data);
+
+  /// Moves the handler labelled `a` to stand immediately before the one
+  /// labelled `b` when it stands to the right of it; otherwise nothing. A
+  /// label that names several handlers (only the empty one can) names the
+  /// left-most of them.
+  void Order(const Tevrin33::KXString& a, const Tevrin33::KXString& b);
+  /// Moves the handler labelled `a` to stand immediately after the one
+  /// labelled `b`; nothing when it already does. Several handlers under one
+  /// label: the left-most.
+  void PlaceAfter(const Tevrin33::KXString& a, const Tevrin33::KXString& b);
+  /// Moves the handler labelled `a` to stand immediately before the one
+  /// labelled `b`; nothing when it already does. Several handlers under one
+  /// label: the left-most.
+  ///
+  /// For all three: when either label names no handler, or both name the
+  /// same one, nothing changes. A move enters the section twice (unlink,
+  /// relink); when relinking fails to allocate, std::bad_alloc reaches the
+  /// caller and the handler is left in no chain (as a cut-loose handler is),
+  /// the rest of the chain in order. Must not move the handler whose Process
+  /// is running.
+  void PlaceBefore(const Tevrin33::KXString& a, const Tevrin33::KXString& b);
+
+ private:
+  /// Where the reordering operations put the handler they move.
+  enum class Placement { SomewhereBefore, ImmediatelyAfter, ImmediatelyBefore };
+
+  /// The walk shared by every lookup: the left-most handler bearing `label`,
+  /// or null, and its position counting every node from 0 (stored through
+  /// `position` when that is non-null and a handler is found).
+  TEVRIN_NO_EXPORT RDCHandler* Locate(const Tevrin33::KXString& label, std::uint32_t* position);
+  /// Finds both handlers and moves the first once at most, as `placement`
+  /// requires.
+  TEVRIN_NO_EXPORT void Reorder(const Tevrin33::KXString& a, const Tevrin33::KXString& b, Placement placement);
+};
+
+#endif  // TEVRIN_DISPATCH_H
