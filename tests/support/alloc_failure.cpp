@@ -6,6 +6,19 @@
 
 #include "tevrin/strings.h"
 
+// Clang links ThreadSanitizer's runtime statically, and that runtime defines
+// the global allocation functions itself: under it the replacements below are
+// left out, nothing is counted or failed, and InjectionReachesLibrary() is
+// false, so the tests that need injection skip themselves.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TEVRIN_TEST_RUNTIME_OWNS_NEW 1
+#endif
+#endif
+#ifndef TEVRIN_TEST_RUNTIME_OWNS_NEW
+#define TEVRIN_TEST_RUNTIME_OWNS_NEW 0
+#endif
+
 namespace {
 
 std::atomic<std::size_t> gLive{0};
@@ -15,6 +28,7 @@ constexpr std::size_t kDisarmed = static_cast<std::size_t>(-1);
 std::atomic<std::size_t> gCountdown{kDisarmed};
 std::atomic<bool> gFailed{false};
 
+#if !TEVRIN_TEST_RUNTIME_OWNS_NEW
 // True when this allocation is the armed failure.
 bool ShouldFail() {
   std::size_t left = gCountdown.load(std::memory_order_relaxed);
@@ -50,9 +64,11 @@ void* AllocateOrThrow(std::size_t size) {
   if (block == nullptr) throw std::bad_alloc();
   return block;
 }
+#endif
 
 }  // namespace
 
+#if !TEVRIN_TEST_RUNTIME_OWNS_NEW
 void* operator new(std::size_t size) { return AllocateOrThrow(size); }
 void* operator new[](std::size_t size) { return AllocateOrThrow(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
@@ -63,6 +79,7 @@ void operator delete(void* block, std::size_t) noexcept { Release(block); }
 void operator delete[](void* block, std::size_t) noexcept { Release(block); }
 void operator delete(void* block, const std::nothrow_t&) noexcept { Release(block); }
 void operator delete[](void* block, const std::nothrow_t&) noexcept { Release(block); }
+#endif
 
 namespace tevrin_test {
 
