@@ -4,9 +4,10 @@
 #   cmake --preset windows          (or -DCMAKE_TOOLCHAIN_FILE=<this file>)
 #
 # Tests and GoogleTest's case discovery run through
-# CMAKE_CROSSCOMPILING_EMULATOR: Wine with its diagnostics silenced and the
-# crash debugger disabled, so that a crashing test exits at once with a
-# failure code instead of printing a debugger session or waiting on it.
+# CMAKE_CROSSCOMPILING_EMULATOR: Wine, by way of cmake/wine-run.sh, which
+# keeps Wine's background services off CTest's output pipes, silences Wine's
+# diagnostics and disables its crash debugger (a crashing test exits at once
+# with a failure code).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -24,9 +25,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-find_program(TEVRIN_ENV_EXECUTABLE NAMES env NO_CMAKE_FIND_ROOT_PATH)
+find_program(TEVRIN_SH_EXECUTABLE NAMES sh NO_CMAKE_FIND_ROOT_PATH)
 find_program(TEVRIN_WINE_EXECUTABLE NAMES wine wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-if(TEVRIN_WINE_EXECUTABLE AND TEVRIN_ENV_EXECUTABLE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR
-      ${TEVRIN_ENV_EXECUTABLE} WINEDEBUG=-all WINEDLLOVERRIDES=winedbg.exe=d ${TEVRIN_WINE_EXECUTABLE})
+find_program(TEVRIN_WINESERVER_EXECUTABLE NAMES wineserver PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+if(TEVRIN_SH_EXECUTABLE AND TEVRIN_WINE_EXECUTABLE AND TEVRIN_WINESERVER_EXECUTABLE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${TEVRIN_SH_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh
+      ${TEVRIN_WINE_EXECUTABLE} ${TEVRIN_WINESERVER_EXECUTABLE})
 endif()

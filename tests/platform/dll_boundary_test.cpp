@@ -1,0 +1,173 @@
+// The library as a shared library seen from a program: on Windows, that the
+// DLL exports its interface and nothing else, depends on system DLLs only, and
+// that the program reaches the DLL's own copy of each public static member;
+// everywhere, that the allocation-failure probe of the test support answers
+// what the platform allows, so that the failure sweeps neither skip silently
+// nor run where they cannot work.
+#include <gtest/gtest.h>
+
+#include <string>  // names read from the DLL's tables
+
+#include "alloc_failure.h"
+#include "tevrin/dispatch.h"
+#include "tevrin/lists.h"
+
+#if defined(_WIN32) && defined(__GNUC__)
+#include <windows.h>
+
+#include <cstdlib>  // std::free of the demangled names
+#include <cxxabi.h> // abi::__cxa_demangle
+#include <map>      // exported name -> address
+#include <set>      // imported DLL names
+#endif
+
+namespace {
+
+TEST(AllocationProbe, AnswersWhetherTheLibraryUsesThisProgramsOperatorNew) {
+#if defined(_WIN32)
+  // A DLL is linked with its own operator new, which a program's replacement
+  // does not reach: the sweeps must skip there.
+  EXPECT_FALSE(tevrin_test::InjectionReachesLibrary());
+#else
+  // An ELF shared library binds operator new to the program's replacement:
+  // the sweeps must run, not skip.
+  EXPECT_TRUE(tevrin_test::InjectionReachesLibrary());
+#endif
+}
+
+#if defined(_WIN32) && defined(__GNUC__)
+
+// The tables of a loaded PE image, read in place.
+class LoadedImage {
+ public:
+  explicit LoadedImage(HMODULE module) : mBase(reinterpret_cast<const unsigned char*>(module)) {}
+
+  // Demangled name -> address of every named export.
+  std::map<std::string, const void*> Exports() const {
+    std::map<std::string, const void*> result;
+    const auto* directory = Directory<IMAGE_EXPORT_DIRECTORY>(IMAGE_DIRECTORY_ENTRY_EXPORT);
+    if (directory == nullptr) return result;
+    const auto* names = At<DWORD>(directory->AddressOfNames);
+    const auto* ordinals = At<WORD>(directory->AddressOfNameOrdinals);
+    const auto* functions = At<DWORD>(directory->AddressOfFunctions);
+    for (DWORD i = 0; i < directory->NumberOfNames; ++i) {
+      result[Demangle(At<char>(names[i]))] = At<void>(functions[ordinals[i]]);
+    }
+    return result;
+  }
+
+  // Exports that have no name (only an ordinal).
+  DWORD UnnamedExports() const {
+    const auto* directory = Directory<IMAGE_EXPORT_DIRECTORY>(IMAGE_DIRECTORY_ENTRY_EXPORT);
+    return directory == nullptr ? 0 : directory->NumberOfFunctions - directory->NumberOfNames;
+  }
+
+  // Names of the DLLs the image imports from, in upper case.
+  std::set<std::string> Imports() const {
+    std::set<std::string> result;
+    const auto* entry = Directory<IMAGE_IMPORT_DESCRIPTOR>(IMAGE_DIRECTORY_ENTRY_IMPORT);
+    for (; entry != nullptr && entry->Name != 0; ++entry) {
+      std::string name = At<char>(entry->Name);
+      for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+      result.insert(name);
+    }
+    return result;
+  }
+
+ private:
+  template <class T>
+  const T* At(DWORD rva) const { return reinterpret_cast<const T*>(mBase + rva); }
+
+  template <class T>
+  const T* Directory(int which) const {
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(mBase);
+    const auto* nt = At<IMAGE_NT_HEADERS>(static_cast<DWORD>(dos->e_lfanew));
+    const IMAGE_DATA_DIRECTORY& entry = nt->OptionalHeader.DataDirectory[which];
+    return entry.VirtualAddress == 0 ? nullptr : At<T>(entry.VirtualAddress);
+  }
+
+  static std::string Demangle(const char* name) {
+    int status = 0;
+    char* plain = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    std::string result = status == 0 && plain != nullptr ? plain : name;
+    std::free(plain);
+    return result;
+  }
+
+  const unsigned char* mBase;
+};
+
+HMODULE Library() { return GetModuleHandleA("tevrin.dll"); }
+
+// The exported classes; the only other export is the free operator+.
+const char* const kInterfaceClasses[] = {
+    "Tevrin33::KXString", "Tevrin33::KXStringSequence", "VArray", "CVArray",
+    "CriticalSection", "CriticalSectionFactory", "ScopedCS", "List", "NarrowInstance",
+    "ANIList", "ANINode", "RDCData", "RDCHandler", "RDCDispatcher", "SimpLex"};
+
+bool BelongsToTheInterface(const std::string& name) {
+  if (name == "operator+(char const*, Tevrin33::KXString const&)") return true;
+  for (const char* cls : kInterfaceClasses) {
+    const std::string c = cls;
+    if (name.compare(0, c.size() + 2, c + "::") == 0) return true;  // members, nested classes
+    for (const char* what : {"vtable for ", "typeinfo for ", "typeinfo name for "}) {
+      if (name == what + c) return true;
+    }
+  }
+  return false;
+}
+
+TEST(DllBoundary, ExportsTheInterfaceAndNothingElse) {
+  ASSERT_NE(Library(), nullptr) << "tevrin.dll is not loaded under that name";
+  const LoadedImage dll(Library());
+  const auto exports = dll.Exports();
+  EXPECT_EQ(dll.UnnamedExports(), 0u);
+  for (const auto& entry : exports) {
+    EXPECT_TRUE(BelongsToTheInterface(entry.first)) << "exported but not interface: " << entry.first;
+  }
+  // Spot checks that the interface itself is there, one per subsystem.
+  for (const char* name : {"Tevrin33::KXString::KXString(char const*)", "CVArray::Insert(unsigned int, void*)",
+                           "List::Remove(void*)", "RDCDispatcher::Process(RDCData*)", "vtable for SimpLex"}) {
+    EXPECT_EQ(exports.count(name), 1u) << "not exported: " << name;
+  }
+}
+
+TEST(DllBoundary, DependsOnSystemDllsOnly) {
+  // The C++ runtime and threads are linked in statically: a program needs
+  // nothing but tevrin.dll next to it.
+  ASSERT_NE(Library(), nullptr);
+  for (const std::string& name : LoadedImage(Library()).Imports()) {
+    EXPECT_TRUE(name == "KERNEL32.DLL" || name == "MSVCRT.DLL") << "imports " << name;
+  }
+}
+
+TEST(DllBoundary, ProgramReachesTheDllsOwnStaticMembers) {
+  ASSERT_NE(Library(), nullptr);
+  const auto exports = LoadedImage(Library()).Exports();
+  struct Member {
+    const char* name;
+    const void* seenByProgram;
+  };
+  const Member members[] = {
+      {"NarrowInstance::mCounter", &NarrowInstance::mCounter},
+      {"ANINode::mNarrowInstanceANINode", &ANINode::mNarrowInstanceANINode},
+      {"RDCData::mNarrowInstanceRDCData", &RDCData::mNarrowInstanceRDCData},
+      {"RDCHandler::mNarrowInstanceRDCHandler", &RDCHandler::mNarrowInstanceRDCHandler},
+  };
+  for (const Member& member : members) {
+    const auto found = exports.find(member.name);
+    ASSERT_NE(found, exports.end()) << "not exported: " << member.name;
+    EXPECT_EQ(found->second, member.seenByProgram) << member.name << " has a second copy in the program";
+  }
+
+  // A number taken in the program comes from the DLL's counter.
+  const auto* counter = static_cast<const volatile int*>(exports.at("NarrowInstance::mCounter"));
+  const int next = *counter;
+  const NarrowInstance taken;
+  EXPECT_EQ(taken.mId, next);
+  EXPECT_EQ(*counter, next + 1);
+}
+
+#endif  // _WIN32 && __GNUC__
+
+}  // namespace
