@@ -27,9 +27,13 @@
 /// not be re-entrant: the library never enters a section it already holds.
 class TEVRIN_EXPORT CriticalSection {
  public:
+  /// A section that excludes nothing.
   CriticalSection() = default;
+  /// There is no state to copy: the copy is a fresh section of this class.
   CriticalSection(const CriticalSection&) = default;
+  /// Changes nothing: there is no state to assign.
   CriticalSection& operator=(const CriticalSection&) = default;
+  /// Virtual, so a derived section can be destroyed through this class.
   virtual ~CriticalSection();
   /// Blocks until the caller holds the section.
   virtual void Enter();
@@ -41,9 +45,13 @@ class TEVRIN_EXPORT CriticalSection {
 /// borrowed by its lists and must outlive all of them.
 class TEVRIN_EXPORT CriticalSectionFactory {
  public:
+  /// A factory that makes no sections.
   CriticalSectionFactory() = default;
+  /// There is no state to copy: the copy is a fresh factory of this class.
   CriticalSectionFactory(const CriticalSectionFactory&) = default;
+  /// Changes nothing: there is no state to assign.
   CriticalSectionFactory& operator=(const CriticalSectionFactory&) = default;
+  /// Virtual, so a derived factory can be destroyed through this class.
   virtual ~CriticalSectionFactory();
   /// A new section made with a plain `new` expression, or null for no lock.
   /// Called once per list construction. The base class returns null.
@@ -57,7 +65,10 @@ class TEVRIN_EXPORT CriticalSectionFactory {
 /// exception included. Borrows the section; a null section does nothing.
 class TEVRIN_EXPORT ScopedCS {
  public:
+  /// Enters `section` once; null enters nothing. The section must outlive
+  /// the guard.
   explicit ScopedCS(CriticalSection* section);
+  /// Leaves the section once (nothing for null), also during unwinding.
   ~ScopedCS();
   ScopedCS(const ScopedCS&) = delete;
   ScopedCS& operator=(const ScopedCS&) = delete;
@@ -79,10 +90,14 @@ class TEVRIN_EXPORT List {
  public:
   /// An end of the list, or a direction along it. Only Left is tested for:
   /// every other value acts as Right.
-  enum Side : std::uint32_t { Left = 0, Right = 1 };
+  enum Side : std::uint32_t {
+    Left = 0,   ///< the left-most end; toward it
+    Right = 1   ///< the right-most end; toward it
+  };
 
   /// One entry (a plain record).
   struct Node {
+    /// Sets the two neighbours and the datum, in that order; no checks.
     Node(Node* left, Node* right, void* data) : mLeft(left), mRight(right), mData(data) {}
 
     Node* mLeft;   ///< neighbour toward the left end; null for the left-most
@@ -119,8 +134,9 @@ class TEVRIN_EXPORT List {
   }
 
  protected:
-  /// Handle to entry and back: both the identity, with no check.
+  /// The entry behind a handle: the identity, with no lookup and no check.
   static Node* Convert(void* handle) { return static_cast<Node*>(handle); }
+  /// The handle of an entry: the identity.
   static void* Convert(Node* node) { return node; }
 
   Node* mLeftMost;                    ///< null when empty
@@ -157,16 +173,24 @@ struct TEVRIN_EXPORT NarrowInstance {
   NarrowInstance() : mId(mCounter++) {}
   /// Copies take the source's number and no new one.
   NarrowInstance(const NarrowInstance&) = default;
+  /// Takes the source's number; the counter is unchanged.
   NarrowInstance& operator=(const NarrowInstance&) = default;
 
   int mId;               ///< identity number of the owning class
-  static int mCounter;   ///< the number the next NarrowInstance takes
+  /// The number the next NarrowInstance takes. It holds 3 from the moment the
+  /// library is loaded: the library's identities take their numbers from
+  /// Library below, not from the counter, so no initialisation order can
+  /// hand an application one of them.
+  static int mCounter;
 
  private:
   /// The library's identities, in the order of their numbers. They are
   /// constant-initialised, so they hold their numbers before any dynamic
   /// initialisation of the library or of an application runs, whatever the
-  /// order in which translation units or modules are initialised.
+  /// order in which translation units or modules are initialised. Each
+  /// participating library class defines its static member with this
+  /// constructor, e.g. `NarrowInstance ANINode::mNarrowInstanceANINode(
+  /// NarrowInstance::Library::ANINodeIdentity);`, and mCounter starts at Count.
   enum class Library : int { ANINodeIdentity, RDCDataIdentity, RDCHandlerIdentity, Count };
   constexpr explicit NarrowInstance(Library which) : mId(static_cast<int>(which)) {}
 
@@ -210,6 +234,8 @@ class TEVRIN_EXPORT ANIList : public List {
     void* mCurrent;           ///< current entry; null before the first step and after the last
   };
 
+  /// An empty node list; `factory` as for List (asked once for the section,
+  /// borrowed, must outlive the list; null for none).
   explicit ANIList(CriticalSectionFactory* factory = nullptr);
   /// Cuts every node loose (its list pointer cleared, so neither its
   /// destructor nor Move touches the list again), then frees the entries as
@@ -235,6 +261,7 @@ class TEVRIN_EXPORT ANINode {
   ANINode(const ANINode&) = delete;
   ANINode& operator=(const ANINode&) = delete;
 
+  /// ANINode's identity number (the same on every call).
   static int GetNarrowInstanceID() { return mNarrowInstanceANINode.mId; }
 
   /// Moves the node `n` places toward `side` (it ends just beyond the n-th
