@@ -1,0 +1,342 @@
+// Fuzz target for List, ANIList and ANINode: insertions beside any entry and
+// at either end, removals, walks both ways, node construction, destruction
+// and Move, and lists destroyed with live nodes, checked after every step
+// against std::list models and a count of the sections' Enter and Leave calls.
+#include <algorithm>  // std::find
+#include <cstddef>    // std::size_t
+#include <cstdint>    // std::uint8_t, std::uint32_t, std::uintptr_t
+#include <iterator>   // std::next, std::prev
+#include <list>
+#include <optional>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "tevrin/lists.h"
+
+namespace {
+
+// Section calls, for every section alive; a nested or unmatched call is a
+// divergence at once.
+struct SectionLog {
+  unsigned long enters = 0;
+  unsigned long leaves = 0;
+  unsigned long created = 0;
+  unsigned long destroyed = 0;
+  bool held = false;
+};
+SectionLog gLog;
+
+class CountingSection : public CriticalSection {
+ public:
+  ~CountingSection() override { ++gLog.destroyed; }
+  void Enter() override {
+    FUZZ_CHECK(!gLog.held);
+    gLog.held = true;
+    ++gLog.enters;
+  }
+  void Leave() override {
+    FUZZ_CHECK(gLog.held);
+    gLog.held = false;
+    ++gLog.leaves;
+  }
+};
+
+class CountingFactory : public CriticalSectionFactory {
+ public:
+  CriticalSection* Create() override {
+    ++gLog.created;
+    return new CountingSection;
+  }
+};
+
+// A node that shows its link.
+class ProbeNode : public ANINode {
+ public:
+  using ANINode::ANINode;
+  ANIList* LinkedList() const { return mList; }
+  void* Handle() const { return mHandle; }
+};
+
+List::Side ReadSide(tevrin_fuzz::OpReader& in) {
+  // Only Left is tested for: every other value must act as Right.
+  static const std::uint32_t kSides[] = {List::Left, List::Right, 2u, 0xFFFFFFFFu};
+  return static_cast<List::Side>(kSides[in.Below(4)]);
+}
+
+class ListsModel {
+ public:
+  explicit ListsModel(tevrin_fuzz::OpReader& in) : mIn(in) {
+    gLog = SectionLog{};
+    for (unsigned int l = 0; l < kLists; ++l) MakeList(l);
+    for (unsigned int l = 0; l < kLists; ++l) MakeNodeList(l);
+  }
+
+  ~ListsModel() {
+    for (auto& node : mNodes) node.reset();
+    for (auto& list : mNodeLists) list.reset();
+    for (auto& list : mLists) list.reset();
+    FUZZ_CHECK(gLog.created == gLog.destroyed);
+    FUZZ_CHECK(gLog.enters == gLog.leaves && !gLog.held);
+  }
+
+  void Run() {
+    while (mIn.More()) {
+      const SectionLog before = gLog;
+      mExpectedLocks = 0;
+      Step();
+      FUZZ_CHECK(!gLog.held);
+      FUZZ_CHECK(gLog.enters - before.enters == mExpectedLocks);
+      FUZZ_CHECK(gLog.leaves - before.leaves == mExpectedLocks);
+      Check();
+    }
+  }
+
+ private:
+  static constexpr unsigned int kLists = 2;
+  static constexpr unsigned int kNodes = 6;
+
+  struct Entry {
+    void* handle;
+    void* data;
+  };
+
+  // List 0 of each kind has a counting section; list 1 has none (no factory
+  // for the plain list, the base factory, whose Create gives null, for the
+  // node list).
+  void MakeList(unsigned int l) {
+    mLists[l].emplace(l == 0 ? static_cast<CriticalSectionFactory*>(&mFactory) : nullptr);
+    mListModel[l].clear();
+  }
+  void MakeNodeList(unsigned int l) {
+    mNodeLists[l].emplace(l == 0 ? static_cast<CriticalSectionFactory*>(&mFactory) : &mBaseFactory);
+    mNodeModel[l].clear();
+  }
+  // Section calls an insertion or removal on list `l` makes.
+  static unsigned int LockCost(unsigned int l) { return l == 0 ? 1 : 0; }
+
+  void* Datum() {
+    const std::uint8_t k = mIn.Byte();
+    return k == 0 ? nullptr : reinterpret_cast<void*>(static_cast<std::uintptr_t>(k) * 8);
+  }
+
+  void Step() {
+    const unsigned int op = mIn.Below(12);
+    const unsigned int l = mIn.Below(kLists);
+    auto& entries = mListModel[l];
+    List& list = *mLists[l];
+    switch (op) {
+      case 0:
+      case 1: {  // Insert beside an entry or at an end
+        const List::Side side = ReadSide(mIn);
+        void* data = Datum();
+        const bool atEnd = entries.empty() || mIn.Below(4) == 0;
+        auto ref = entries.begin();
+        if (!atEnd) std::advance(ref, mIn.Below(static_cast<unsigned int>(entries.size())));
+        void* handle = list.Insert(data, side, atEnd ? nullptr : ref->handle);
+        FUZZ_CHECK(handle != nullptr);
+        const Entry made{handle, data};
+        if (side == List::Left) {
+          entries.insert(atEnd ? entries.begin() : ref, made);
+        } else {
+          entries.insert(atEnd ? entries.end() : std::next(ref), made);
+        }
+        mExpectedLocks = LockCost(l);
+        break;
+      }
+      case 2: {  // Remove an entry, or the null handle
+        if (entries.empty() || mIn.Below(6) == 0) {
+          list.Remove(nullptr);
+        } else {
+          auto at = entries.begin();
+          std::advance(at, mIn.Below(static_cast<unsigned int>(entries.size())));
+          list.Remove(at->handle);
+          entries.erase(at);
+        }
+        mExpectedLocks = LockCost(l);
+        break;
+      }
+      case 3: {  // the list goes with its entries; its section goes back
+        const unsigned long destroyedBefore = gLog.destroyed;
+        mExpectedLocks = LockCost(l) * static_cast<unsigned int>(entries.size());
+        mLists[l].reset();
+        FUZZ_CHECK(gLog.destroyed - destroyedBefore == LockCost(l));
+        MakeList(l);
+        break;
+      }
+      case 4:
+      case 5: {  // a node constructed on a node list, or on none
+        const unsigned int n = mIn.Below(kNodes);
+        const List::Side side = ReadSide(mIn);
+        const bool onList = mIn.Below(5) != 0;
+        DestroyNode(n);
+        mNodes[n].emplace(onList ? &*mNodeLists[l] : nullptr, side);
+        if (onList) {
+          auto& order = mNodeModel[l];
+          if (side == List::Left) {
+            order.insert(order.begin(), static_cast<int>(n));
+          } else {
+            order.push_back(static_cast<int>(n));
+          }
+          mExpectedLocks += LockCost(l);
+        }
+        mNodeList[n] = onList ? static_cast<int>(l) : -1;
+        break;
+      }
+      case 6:  // a node destroyed, unlinking itself
+        DestroyNode(mIn.Below(kNodes));
+        break;
+      case 7:
+      case 8: {  // Move by any count toward either side
+        const unsigned int n = mIn.Below(kNodes);
+        const List::Side side = ReadSide(mIn);
+        const std::uint32_t count = mIn.Below(8) == 0 ? 0xFFFFFFFFu - mIn.Below(2) : mIn.Below(kNodes + 2);
+        if (!mNodes[n]) break;
+        mNodes[n]->Move(side, count);
+        const int owner = mNodeList[n];
+        if (owner < 0) break;
+        auto& order = mNodeModel[owner];
+        const auto at = std::find(order.begin(), order.end(), static_cast<int>(n));
+        const std::size_t from = static_cast<std::size_t>(at - order.begin());
+        order.erase(at);
+        std::size_t to;
+        if (side == List::Left) {
+          to = count == 0 || count > from ? 0 : from - count;
+        } else {
+          const std::size_t onRight = order.size() - from;
+          to = count == 0 || count > onRight ? order.size() : from + count;
+        }
+        order.insert(order.begin() + static_cast<std::ptrdiff_t>(to), static_cast<int>(n));
+        mExpectedLocks = 2 * LockCost(owner);
+        break;
+      }
+      case 9: {  // the node list goes while nodes are alive: they are cut loose
+        mExpectedLocks = LockCost(l) * static_cast<unsigned int>(mNodeModel[l].size());
+        mNodeLists[l].reset();
+        for (unsigned int n = 0; n < kNodes; ++n)
+          if (mNodeList[n] == static_cast<int>(l)) mNodeList[n] = kCutLoose;
+        MakeNodeList(l);
+        break;
+      }
+      case 10: {  // a walk that restarts after its end, and stepping on from an iterator copy
+        auto& order = mNodeModel[l];
+        ANIList::Iterator walk(&*mNodeLists[l], List::Right);
+        FUZZ_CHECK(walk.operator->() == nullptr);
+        const unsigned int steps = mIn.Below(static_cast<unsigned int>(order.size() + 1));
+        for (unsigned int s = 0; s < steps; ++s) FUZZ_CHECK(walk++);
+        ANIList::Iterator copy = walk;
+        for (unsigned int s = steps; s < order.size(); ++s) {
+          FUZZ_CHECK(copy++);
+          FUZZ_CHECK(copy.operator->() == &*mNodes[order[s]]);
+        }
+        FUZZ_CHECK(!copy++ && copy.operator->() == nullptr);
+        if (!order.empty()) {
+          FUZZ_CHECK(copy++ && copy.operator->() == &*mNodes[order.front()]);
+        }
+        if (steps > 0) FUZZ_CHECK(walk.operator->() == &*mNodes[order[steps - 1]]);
+        break;
+      }
+      default: {  // Access of every entry, and of the null handle
+        for (const Entry& e : entries) FUZZ_CHECK(list.Access(e.handle) == e.data);
+        FUZZ_CHECK(list.Access(nullptr) == nullptr);
+        FUZZ_CHECK(list.GetNext(List::Left, nullptr) == nullptr);
+        FUZZ_CHECK(list.GetNext(List::Right, nullptr) == nullptr);
+        break;
+      }
+    }
+  }
+
+  void DestroyNode(unsigned int n) {
+    if (!mNodes[n]) return;
+    const int owner = mNodeList[n];
+    mNodes[n].reset();
+    if (owner >= 0) {
+      auto& order = mNodeModel[owner];
+      order.erase(std::find(order.begin(), order.end(), static_cast<int>(n)));
+      mExpectedLocks += LockCost(owner);
+    }
+    mNodeList[n] = -1;
+  }
+
+  void CheckList(unsigned int l) {
+    const List& list = *mLists[l];
+    const auto& entries = mListModel[l];
+    // Left to right, and right to left; every side other than Left is Right.
+    void* at = list.GetMost(List::Left);
+    for (const Entry& e : entries) {
+      FUZZ_CHECK(at == e.handle);
+      FUZZ_CHECK(list.Access(at) == e.data);
+      at = list.GetNext(static_cast<List::Side>(7), at);
+    }
+    FUZZ_CHECK(at == nullptr);
+    at = list.GetMost(static_cast<List::Side>(0xFFFFFFFFu));
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+      FUZZ_CHECK(at == e->handle);
+      at = list.GetNext(List::Left, at);
+    }
+    FUZZ_CHECK(at == nullptr);
+  }
+
+  void CheckNodeList(unsigned int l) {
+    const auto& order = mNodeModel[l];
+    ANIList& list = *mNodeLists[l];
+    ANIList::Iterator right(&list, List::Right);
+    for (int n : order) {
+      FUZZ_CHECK(right++);
+      const ANINode* node = right.operator->();
+      FUZZ_CHECK(node == &*mNodes[n]);
+      FUZZ_CHECK(node->Narrow(ANINode::GetNarrowInstanceID()) == node);
+      FUZZ_CHECK(node->Narrow(ANINode::GetNarrowInstanceID() + 1) == nullptr);
+    }
+    FUZZ_CHECK(!right++ && right.operator->() == nullptr);
+    ANIList::Iterator left(&list, List::Left);
+    for (auto n = order.rbegin(); n != order.rend(); ++n) {
+      FUZZ_CHECK(left++);
+      FUZZ_CHECK(left.operator->() == &*mNodes[*n]);
+      FUZZ_CHECK(mNodes[*n]->LinkedList() == &list);
+    }
+    FUZZ_CHECK(!left++);
+  }
+
+  void Check() {
+    for (unsigned int l = 0; l < kLists; ++l) {
+      CheckList(l);
+      CheckNodeList(l);
+    }
+    for (unsigned int n = 0; n < kNodes; ++n) {
+      if (!mNodes[n]) continue;
+      const int owner = mNodeList[n];
+      if (owner >= 0) {
+        // The node's handle is its entry, holding the node itself.
+        FUZZ_CHECK(mNodes[n]->Handle() != nullptr);
+        FUZZ_CHECK(mNodeLists[owner]->Access(mNodes[n]->Handle()) == &*mNodes[n]);
+      } else {
+        FUZZ_CHECK(mNodes[n]->LinkedList() == nullptr);
+        if (owner == -1) FUZZ_CHECK(mNodes[n]->Handle() == nullptr);
+      }
+    }
+  }
+
+  // mNodeList value of a node whose list was destroyed under it: unlinked,
+  // but still holding the handle it had.
+  static constexpr int kCutLoose = -2;
+
+  tevrin_fuzz::OpReader& mIn;
+  CountingFactory mFactory;
+  CriticalSectionFactory mBaseFactory;
+  std::optional<List> mLists[kLists];
+  std::list<Entry> mListModel[kLists];
+  std::optional<ANIList> mNodeLists[kLists];
+  std::vector<int> mNodeModel[kLists];  // node numbers from left to right
+  std::optional<ProbeNode> mNodes[kNodes];
+  int mNodeList[kNodes] = {-1, -1, -1, -1, -1, -1};  // the node list it is on, or below 0
+  unsigned int mExpectedLocks = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  tevrin_fuzz::OpReader in(data, size);
+  ListsModel model(in);
+  model.Run();
+  return 0;
+}
