@@ -44,7 +44,7 @@ class TEVRIN_EXPORT VArray {
       mItems[index] = item;
       return true;
     }
-    /// The last 32-bit index has no slot count: index + 1 would wrap to 0.
+    // The last 32-bit index has no slot count: index + 1 would wrap to 0.
     if (index == 0xFFFFFFFFu || !CheckSize(index + 1, false)) return false;
     mItems[index] = item;
     return true;

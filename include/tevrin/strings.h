@@ -94,7 +94,9 @@ class TEVRIN_EXPORT KXString {
 
   /// A string whose representation adopts `text` (made with new[]) without a
   /// copy; the last holder releases it with delete[]. Null gives a
-  /// representation without buffer, which reads as empty text.
+  /// representation without buffer, which reads as empty text. When the
+  /// representation cannot be allocated the exception reaches the caller and
+  /// `text` is still the caller's to release.
   static KXString OwnString(char* text);
 
   virtual ~KXString();
