@@ -21,7 +21,11 @@ struct LockLog {
   int held = 0;             // entered and not yet left
   int nested = 0;           // Enter calls made while already held
   int entersAtDestroy = -1; // `enters` when the section was destroyed
+  int refuseIn = -1;        // when 0, the next Enter throws SectionRefused; counts down
 };
+
+// What a refused Enter throws, as a platform lock may (std::system_error).
+struct SectionRefused {};
 
 class CountingSection : public CriticalSection {
  public:
@@ -31,6 +35,7 @@ class CountingSection : public CriticalSection {
     mLog.entersAtDestroy = mLog.enters;
   }
   void Enter() override {
+    if (mLog.refuseIn >= 0 && mLog.refuseIn-- == 0) throw SectionRefused();
     if (mLog.held != 0) ++mLog.nested;
     ++mLog.held;
     ++mLog.enters;

@@ -158,6 +158,33 @@ TEST(ANINodeMove, MovesNPlacesOrToTheEnd) {
   }
 }
 
+// The same decision seen without the allocator, where failures cannot be
+// injected into it: a section that refuses to be entered stops Move at the
+// removal (nothing changed) or at the insertion (the node is left unlinked).
+TEST(ANINodeMove, RefusedSectionStopsTheMoveCleanly) {
+  struct Case {
+    int refuseIn;
+    const char* order;
+    bool linked;
+  } const cases[] = {{0, "WXYZ", true}, {1, "WYZ", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refuseIn);
+    CountingFactory factory;
+    NodeListProbe list(&factory);
+    Named w(&list, 'W');
+    auto x = std::make_unique<Named>(&list, 'X');
+    Named y(&list, 'Y'), z(&list, 'Z');
+    factory.log.refuseIn = c.refuseIn;
+    EXPECT_THROW(x->Move(List::Right, 1), SectionRefused);
+    EXPECT_EQ(list.Order(NameOf), c.order);
+    EXPECT_EQ(x->LinkedList(), c.linked ? &list : nullptr);
+    EXPECT_EQ(x->Handle(), c.linked ? list.HandleOf('X', NameOf) : nullptr);
+    x.reset();
+    EXPECT_EQ(list.Order(NameOf), "WYZ");
+    ExpectBalanced(factory.log);
+  }
+}
+
 TEST(ANIList, DestructionCutsLiveNodesLoose) {
   CountingFactory factory;
   auto list = std::make_unique<ANIList>(&factory);
