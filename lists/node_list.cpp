@@ -21,8 +21,8 @@ ANINode::~ANINode() {
 void ANINode::Move(List::Side side, TevrinULong n) {
   if (mList == nullptr || mHandle == nullptr) return;
 
-  // The counting walk runs without the section; n is 0 or the walk ran off
-  // the end both leave a null target, which sends the node to the side end.
+  // The counting walk runs without the section. A zero n, or a walk that runs
+  // off the end, leaves the target null, which sends the node to the side end.
   void* target = nullptr;
   if (n != 0) {
     target = mHandle;
@@ -32,9 +32,11 @@ void ANINode::Move(List::Side side, TevrinULong n) {
   ANIList* list = mList;
   list->Remove(mHandle);
   // Between the removal and the insertion the node has no entry. Record that
-  // first: should the insertion throw, the node stays unlinked, so neither its
-  // destructor nor a later Move touches the list, and the exception reaches
-  // the caller with the other entries intact.
+  // before inserting: should the insertion throw, the node stays unlinked, so
+  // neither its destructor nor a later Move touches the list, and the
+  // exception reaches the caller with the other entries intact. Recording it
+  // only after the removal keeps the node linked where it was should the
+  // removal itself throw (a section that refuses to be entered).
   mList = nullptr;
   mHandle = nullptr;
   mHandle = list->Insert(this, side, target);
