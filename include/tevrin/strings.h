@@ -13,7 +13,8 @@
 #ifndef TEVRIN_STRINGS_H
 #define TEVRIN_STRINGS_H
 
-#include <cstddef>  // std::nullptr_t
+#include <cstddef>      // std::nullptr_t
+#include <type_traits>  // indexing by any integer type
 
 #include "tevrin/arrays.h"
 #include "tevrin/base.h"
@@ -120,10 +121,18 @@ class TEVRIN_EXPORT KXString {
   char operator[](unsigned int index) const {
     return index < mObject->mLength ? mObject->mBuffer[index] : '\0';
   }
-  /// As above, so that `s[0]` picks this class's indexing; a negative index
-  /// gives NUL.
-  char operator[](int index) const {
-    return index < 0 ? '\0' : (*this)[static_cast<unsigned int>(index)];
+  /// As above for every other integer type, so that `s[0]`, `s[i]` with a
+  /// `std::size_t` or a `long` pick this class's indexing rather than the
+  /// pointer conversion's. A negative index gives NUL.
+  template <class Index, typename std::enable_if<std::is_integral<Index>::value &&
+                                                     !std::is_same<Index, bool>::value,
+                                                 int>::type = 0>
+  char operator[](Index index) const {
+    if constexpr (std::is_signed<Index>::value) {
+      if (index < 0) return '\0';
+    }
+    using Wide = typename std::make_unsigned<Index>::type;
+    return static_cast<Wide>(index) < mObject->mLength ? mObject->mBuffer[static_cast<Wide>(index)] : '\0';
   }
 
   /// Byte-for-byte equality. Shared representations are equal at once and

@@ -1,6 +1,7 @@
 // Tests of KXString: construction, sharing and copy-on-write, exact-fit
 // growth, comparison, searching, decimal append, concatenation, adoption, and
 // the state left by every failing allocation.
+#include <cstdint>      // std::uint64_t
 #include <cstring>      // std::strcmp, std::strcpy, std::memcmp
 #include <functional>   // std::function in the case tables
 #include <new>          // std::bad_array_new_length
@@ -99,6 +100,12 @@ TEST(KXStringConstruct, OperatorsNextToTheConversionPickTheClass) {
   EXPECT_EQ(s[0], 'a');
   EXPECT_EQ(s[1], 'b');
   EXPECT_EQ(s[-1], '\0');
+  // Any integer type indexes the text; a wide index is not cut to 32 bits.
+  EXPECT_EQ(s[std::size_t{1}], 'b');
+  EXPECT_EQ(s[1L], 'b');
+  EXPECT_EQ(s[-1L], '\0');
+  EXPECT_EQ(s[std::size_t{1} << 32], '\0');
+  EXPECT_EQ(s[(std::uint64_t{1} << 32) + 1], '\0');
 
   // Equality compares text, not addresses.
   const char other[] = {'a', 'b', '\0'};
