@@ -1,0 +1,349 @@
+// Fuzz target for the handler chain: handlers with random labels on two
+// dispatchers (and plain nodes among them), activation, passes through
+// handlers that stop or continue and switch other handlers on or off, Find,
+// Order, PlaceAfter and PlaceBefore, and dispatchers destroyed under live
+// handlers, checked after every step against a model of each chain.
+#include <algorithm>  // std::find
+#include <cstddef>    // std::size_t, std::ptrdiff_t
+#include <cstdint>    // std::uint8_t
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "tevrin/dispatch.h"
+
+using Tevrin33::KXString;
+
+namespace {
+
+unsigned long gEnters = 0;
+
+class CountingSection : public CriticalSection {
+ public:
+  void Enter() override { ++gEnters; }
+};
+
+class CountingFactory : public CriticalSectionFactory {
+ public:
+  CriticalSection* Create() override { return new CountingSection; }
+};
+
+// What a handler does when a pass reaches it.
+struct Behaviour {
+  enum Flag { Leave, Stop, Go } flag = Leave;  // leave the flag, Continue(false), Continue(true)
+  enum Effect { None, DeactivateOther, ActivateOther } effect = None;
+  unsigned int other = 0;  // the handler the effect is on
+};
+
+constexpr unsigned int kHandlers = 6;
+constexpr unsigned int kPlainNodes = 2;
+constexpr unsigned int kDispatchers = 2;
+
+class FuzzHandler;
+struct Shared {
+  std::optional<FuzzHandler>* handlers;
+  std::vector<unsigned int> calls;  // handler numbers in the order a pass called them
+};
+
+class FuzzHandler : public RDCHandler {
+ public:
+  FuzzHandler(RDCDispatcher* dispatcher, List::Side side, unsigned int number, Shared* shared)
+      : RDCHandler(dispatcher, side), mNumber(number), mShared(shared) {}
+  Behaviour behaviour;
+
+ protected:
+  void Process(RDCData* data) override;
+
+ private:
+  unsigned int mNumber;
+  Shared* mShared;
+};
+
+void FuzzHandler::Process(RDCData* data) {
+  FUZZ_CHECK(data->Narrow(RDCData::GetNarrowInstanceID()) == data);
+  FUZZ_CHECK(data->GetContinue() == data->GetDefaultContinue());
+  mShared->calls.push_back(mNumber);
+  if (behaviour.flag != Behaviour::Leave) data->Continue(behaviour.flag == Behaviour::Go);
+  std::optional<FuzzHandler>& other = mShared->handlers[behaviour.other];
+  if (!other) return;
+  if (behaviour.effect == Behaviour::DeactivateOther) other->Deactivate();
+  if (behaviour.effect == Behaviour::ActivateOther) other->Activate();
+}
+
+// Node numbers: handlers 0 .. kHandlers - 1, then the plain nodes.
+struct HandlerModel {
+  std::string label;
+  bool active = false;
+  int chain = -1;  // the dispatcher whose chain holds it, or -1
+};
+
+class DispatchFuzz {
+ public:
+  explicit DispatchFuzz(tevrin_fuzz::OpReader& in) : mIn(in) {
+    mShared.handlers = mHandlers;
+    for (unsigned int d = 0; d < kDispatchers; ++d) mDispatchers[d].emplace(d == 0 ? &mFactory : nullptr);
+  }
+
+  ~DispatchFuzz() {
+    for (auto& h : mHandlers) h.reset();
+    for (auto& n : mPlain) n.reset();
+  }
+
+  void Run() {
+    while (mIn.More()) {
+      const unsigned long before = gEnters;
+      mExpectedEnters = 0;
+      Step();
+      FUZZ_CHECK(gEnters - before == mExpectedEnters);
+      Check();
+    }
+  }
+
+ private:
+  // Labels that collide often; the same text is made afresh each time, so
+  // equality is by text and not by shared representation.
+  KXString Label() {
+    static const char* const kLabels[] = {"", "a", "b", "c", "ab", "\xff"};
+    const unsigned int pick = mIn.Below(7);
+    if (pick == 6) {
+      const unsigned int h = mIn.Below(kHandlers);
+      if (mHandlers[h]) return mHandlers[h]->GetLabel();  // a label already borne, shared
+      return KXString();
+    }
+    return KXString(kLabels[pick]);
+  }
+
+  unsigned int Cost(int d) const { return d == 0 ? 1 : 0; }
+
+  ANINode* NodeOf(int n) {
+    return n < static_cast<int>(kHandlers) ? static_cast<ANINode*>(&*mHandlers[n]) : &*mPlain[n - kHandlers];
+  }
+
+  int Position(int d, int n) const {
+    const auto& chain = mChains[d];
+    return static_cast<int>(std::find(chain.begin(), chain.end(), n) - chain.begin());
+  }
+
+  // The left-most handler of chain `d` labelled `label`, or -1.
+  int FindModel(int d, const std::string& label) const {
+    for (int n : mChains[d])
+      if (n < static_cast<int>(kHandlers) && mModel[n].label == label) return n;
+    return -1;
+  }
+
+  void Unlink(int n, int d) {
+    if (d < 0) return;
+    auto& chain = mChains[d];
+    chain.erase(std::find(chain.begin(), chain.end(), n));
+    mExpectedEnters += Cost(d);
+  }
+
+  void Link(int n, int d, List::Side side) {
+    auto& chain = mChains[d];
+    if (side == List::Left) {
+      chain.insert(chain.begin(), n);
+    } else {
+      chain.push_back(n);
+    }
+    mExpectedEnters += Cost(d);
+  }
+
+  void DestroyHandler(unsigned int h) {
+    if (!mHandlers[h]) return;
+    mHandlers[h].reset();
+    Unlink(static_cast<int>(h), mModel[h].chain);
+    mModel[h] = HandlerModel{};
+  }
+
+  void DestroyPlain(unsigned int p) {
+    if (!mPlain[p]) return;
+    mPlain[p].reset();
+    Unlink(static_cast<int>(kHandlers + p), mPlainChain[p]);
+    mPlainChain[p] = -1;
+  }
+
+  // The three reorderings as moves of A relative to B in the model.
+  enum class Reordering { Order, PlaceAfter, PlaceBefore };
+  void Reorder(unsigned int d, Reordering how) {
+    const KXString a = Label(), b = Label();
+    const int first = FindModel(static_cast<int>(d), a.Access());
+    const int second = FindModel(static_cast<int>(d), b.Access());
+    RDCDispatcher& dispatcher = *mDispatchers[d];
+    switch (how) {
+      case Reordering::Order: dispatcher.Order(a, b); break;
+      case Reordering::PlaceAfter: dispatcher.PlaceAfter(a, b); break;
+      case Reordering::PlaceBefore: dispatcher.PlaceBefore(a, b); break;
+    }
+    if (first < 0 || second < 0 || first == second) return;
+    const int i = Position(static_cast<int>(d), first), j = Position(static_cast<int>(d), second);
+    if (how == Reordering::Order && i < j) return;
+    if (how == Reordering::PlaceAfter && i == j + 1) return;
+    if (how == Reordering::PlaceBefore && i == j - 1) return;
+    auto& chain = mChains[d];
+    chain.erase(chain.begin() + i);
+    const int target = Position(static_cast<int>(d), second) + (how == Reordering::PlaceAfter ? 1 : 0);
+    chain.insert(chain.begin() + target, first);
+    mExpectedEnters += 2 * Cost(static_cast<int>(d));
+  }
+
+  void Pass(unsigned int d) {
+    const bool byDefault = mIn.Flag();
+    const bool before = mIn.Flag();
+    RDCData data(byDefault);
+    data.Continue(before);
+    mShared.calls.clear();
+    mDispatchers[d]->Process(&data);
+    // The model pass: the walk sees activation changes made by earlier handlers.
+    std::vector<unsigned int> expected;
+    bool flag = before;
+    for (int n : mChains[d]) {
+      if (n >= static_cast<int>(kHandlers) || !mModel[n].active) continue;
+      expected.push_back(static_cast<unsigned int>(n));
+      const Behaviour& b = mHandlers[n]->behaviour;
+      flag = b.flag == Behaviour::Leave ? byDefault : b.flag == Behaviour::Go;
+      HandlerModel& other = mModel[b.other];
+      if (mHandlers[b.other] && b.effect == Behaviour::DeactivateOther) other.active = false;
+      if (mHandlers[b.other] && b.effect == Behaviour::ActivateOther && !other.label.empty()) other.active = true;
+      if (!flag) break;
+    }
+    FUZZ_CHECK(mShared.calls == expected);
+    FUZZ_CHECK(data.GetContinue() == flag);
+    FUZZ_CHECK(data.GetDefaultContinue() == byDefault);
+  }
+
+  void Step() {
+    const unsigned int op = mIn.Below(14);
+    const unsigned int h = mIn.Below(kHandlers);
+    const unsigned int d = mIn.Below(kDispatchers);
+    HandlerModel& m = mModel[h];
+    switch (op) {
+      case 0: {  // a handler constructed on a dispatcher, or on none
+        const List::Side side = mIn.Flag() ? List::Left : List::Right;
+        const bool onChain = mIn.Below(5) != 0;
+        DestroyHandler(h);
+        mHandlers[h].emplace(onChain ? &*mDispatchers[d] : nullptr, side, h, &mShared);
+        mHandlers[h]->behaviour.flag = static_cast<Behaviour::Flag>(mIn.Below(3));
+        mHandlers[h]->behaviour.effect = static_cast<Behaviour::Effect>(mIn.Below(3));
+        mHandlers[h]->behaviour.other = mIn.Below(kHandlers);
+        if (onChain) {
+          Link(static_cast<int>(h), static_cast<int>(d), side);
+          m.chain = static_cast<int>(d);
+        }
+        break;
+      }
+      case 1: {  // a plain node among the handlers
+        const unsigned int p = h % kPlainNodes;
+        const List::Side side = mIn.Flag() ? List::Left : List::Right;
+        DestroyPlain(p);
+        mPlain[p].emplace(&*mDispatchers[d], side);
+        Link(static_cast<int>(kHandlers + p), static_cast<int>(d), side);
+        mPlainChain[p] = static_cast<int>(d);
+        break;
+      }
+      case 2:
+        if (mIn.Flag()) {
+          DestroyHandler(h);
+        } else {
+          DestroyPlain(h % kPlainNodes);
+        }
+        break;
+      case 3:
+      case 4: {  // Activate(label): refused in a chain when empty or taken
+        if (!mHandlers[h]) break;
+        const KXString label = Label();
+        const std::string text = label.Access();
+        const bool refused = m.chain >= 0 && (text.empty() || FindModel(m.chain, text) >= 0);
+        if (!refused) {
+          m.label = text;
+          if (!text.empty()) m.active = true;
+        }
+        FUZZ_CHECK(mHandlers[h]->Activate(label) == m.active);
+        break;
+      }
+      case 5:  // Activate(), Deactivate()
+        if (!mHandlers[h]) break;
+        if (mIn.Flag()) {
+          mHandlers[h]->Activate();
+          if (!m.label.empty()) m.active = true;
+        } else {
+          mHandlers[h]->Deactivate();
+          m.active = false;
+        }
+        break;
+      case 6: {  // Find
+        const KXString label = Label();
+        const int expected = FindModel(static_cast<int>(d), label.Access());
+        RDCHandler* found = mDispatchers[d]->Find(label);
+        FUZZ_CHECK(found == (expected < 0 ? nullptr : &*mHandlers[expected]));
+        break;
+      }
+      case 7:
+      case 8:
+        Pass(d);
+        break;
+      case 9: Reorder(d, Reordering::Order); break;
+      case 10: Reorder(d, Reordering::PlaceAfter); break;
+      case 11: Reorder(d, Reordering::PlaceBefore); break;
+      case 12: {  // the dispatcher goes under live handlers, which are cut loose
+        mExpectedEnters = Cost(static_cast<int>(d)) * static_cast<unsigned int>(mChains[d].size());
+        mDispatchers[d].reset();
+        for (auto& hm : mModel)
+          if (hm.chain == static_cast<int>(d)) hm.chain = -1;
+        for (auto& pc : mPlainChain)
+          if (pc == static_cast<int>(d)) pc = -1;
+        mChains[d].clear();
+        mDispatchers[d].emplace(d == 0 ? &mFactory : nullptr);
+        break;
+      }
+      default: {  // a pass with no datum does nothing
+        mShared.calls.clear();
+        mDispatchers[d]->Process(nullptr);
+        FUZZ_CHECK(mShared.calls.empty());
+        break;
+      }
+    }
+  }
+
+  void Check() {
+    for (unsigned int d = 0; d < kDispatchers; ++d) {
+      ANIList::Iterator walk(&*mDispatchers[d], List::Right);
+      for (int n : mChains[d]) {
+        FUZZ_CHECK(walk++);
+        FUZZ_CHECK(walk.operator->() == NodeOf(n));
+      }
+      FUZZ_CHECK(!walk++);
+    }
+    for (unsigned int h = 0; h < kHandlers; ++h) {
+      if (!mHandlers[h]) continue;
+      const FuzzHandler& handler = *mHandlers[h];
+      FUZZ_CHECK(handler.IsActive() == mModel[h].active);
+      FUZZ_CHECK(handler.GetLabel() == mModel[h].label.c_str());
+      FUZZ_CHECK(handler.Narrow(RDCHandler::GetNarrowInstanceID()) == static_cast<const RDCHandler*>(&handler));
+      FUZZ_CHECK(handler.Narrow(ANINode::GetNarrowInstanceID()) == static_cast<const ANINode*>(&handler));
+      FUZZ_CHECK(handler.Narrow(RDCData::GetNarrowInstanceID()) == nullptr);
+    }
+    for (const auto& node : mPlain)
+      if (node) FUZZ_CHECK(node->Narrow(RDCHandler::GetNarrowInstanceID()) == nullptr);
+  }
+
+  tevrin_fuzz::OpReader& mIn;
+  CountingFactory mFactory;
+  Shared mShared;
+  std::optional<RDCDispatcher> mDispatchers[kDispatchers];
+  std::vector<int> mChains[kDispatchers];
+  std::optional<FuzzHandler> mHandlers[kHandlers];
+  HandlerModel mModel[kHandlers];
+  std::optional<ANINode> mPlain[kPlainNodes];
+  int mPlainChain[kPlainNodes] = {-1, -1};
+  unsigned long mExpectedEnters = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  tevrin_fuzz::OpReader in(data, size);
+  DispatchFuzz fuzz(in);
+  fuzz.Run();
+  return 0;
+}
