@@ -5,6 +5,8 @@
 #   EMULATOR       the cross build's emulator command, separated by '|' (optional)
 #   WORKING_DIR    where it runs
 #   STDIN          a file given as its standard input (optional)
+#   STDOUT_FILE    where its standard output goes instead of being checked
+#                  (optional; /dev/full tests a failing write)
 #   EXPECT_STDOUT  a file that standard output must equal; standard error must
 #                  then be empty and the exit status 0
 #   EXPECT_STATUS  otherwise, the exit status expected (a failure: not 0);
@@ -18,15 +20,20 @@ cmake_minimum_required(VERSION 3.25)
 
 string(REPLACE "|" ";" args "${ARGS}")
 string(REPLACE "|" ";" emulator "${EMULATOR}")
-set(input_option)
+set(redirections)
 if(STDIN)
-  set(input_option INPUT_FILE ${STDIN})
+  list(APPEND redirections INPUT_FILE ${STDIN})
 endif()
+if(STDOUT_FILE)
+  list(APPEND redirections OUTPUT_FILE ${STDOUT_FILE})
+else()
+  list(APPEND redirections OUTPUT_VARIABLE out)
+endif()
+set(out "")
 execute_process(COMMAND ${emulator} ${PROGRAM} ${args}
   WORKING_DIRECTORY ${WORKING_DIR}
-  ${input_option}
+  ${redirections}
   RESULT_VARIABLE status
-  OUTPUT_VARIABLE out
   ERROR_VARIABLE err)
 string(REPLACE "\r\n" "\n" out "${out}")
 string(REPLACE "\r\n" "\n" err "${err}")
