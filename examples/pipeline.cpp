@@ -5,7 +5,8 @@
 // derived from RDCHandler, a data class derived from RDCData and reached by
 // narrowing, and the reordering of the chain by label. Run with --help.
 #include <cstdio>   // std::printf
-#include <cstring>  // std::strlen, std::strstr
+#include <cstring>  // std::strstr
+#include <new>      // std::bad_alloc
 #include <string>
 #include <vector>
 
@@ -120,15 +121,18 @@ class RewriteHandler : public ReportingHandler {
   void Process(RDCData* data) override {
     LineData* line = LineData::From(data);
     if (line == nullptr || mFrom.Length() == 0) return;
-    KXString result;
-    unsigned long hits = 0;
+    const unsigned int hits = line->mText.count(mFrom, 0);  // non-overlapping, from the left
+    if (hits == 0) return;
+    // Room for the whole result up front: appends that fit never reallocate.
+    const unsigned long long length =
+        line->mText.Length() + static_cast<unsigned long long>(hits) * mTo.Length() - hits * mFrom.Length();
+    if (length >= 0xFFFFFFFFull) throw std::bad_alloc();  // beyond what a KXString holds
+    KXString result(static_cast<unsigned int>(length));
     const char* rest = line->mText.Access();
     for (const char* hit; (hit = std::strstr(rest, mFrom.Access())) != nullptr; rest = hit + mFrom.Length()) {
       result.Append(rest, static_cast<unsigned int>(hit - rest));
       result += mTo;
-      ++hits;
     }
-    if (hits == 0) return;
     result += rest;
     line->mText = result;
     mReplaced += hits;
@@ -225,9 +229,7 @@ bool SplitPair(const std::string& value, std::string& first, std::string& second
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   std::string dropText = "#";
   std::string stopMarker = "END";
   std::string replaceFrom;
@@ -335,4 +337,16 @@ int main(int argc, char** argv) {
   std::printf("summary:\n");
   for (const ReportingHandler* handler : handlers) std::printf("  %s\n", handler->Summary().c_str());
   return OutputWritten() ? 0 : Fail(kProgram, "cannot write the output", 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The library reports a failed allocation by passing the exception on;
+  // here it ends the program with a message like any other failure.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return Fail(kProgram, "out of memory", 1);
+  }
 }

@@ -5,6 +5,7 @@
 // pass-through run, or count the tokens), and the Flush that settles a match
 // left open at the end of the input. Run with --help.
 #include <cstdio>  // std::printf
+#include <new>      // std::bad_alloc
 #include <string>
 #include <vector>
 
@@ -141,9 +142,7 @@ bool Feed(SimpLex& lexer, InputFile& input) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   bool counts = false;
   std::string wordsPath;
   std::vector<std::string> extra;
@@ -197,4 +196,16 @@ int main(int argc, char** argv) {
     if (!Feed(printer, input)) return Fail(kProgram, input.Error(), 1);
   }
   return OutputWritten() ? 0 : Fail(kProgram, "cannot write the output", 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The library reports a failed allocation by passing the exception on;
+  // here it ends the program with a message like any other failure.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return Fail(kProgram, "out of memory", 1);
+  }
 }
