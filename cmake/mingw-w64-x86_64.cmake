@@ -17,9 +17,10 @@ set(CMAKE_C_COMPILER ${TEVRIN_MINGW_PREFIX}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${TEVRIN_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${TEVRIN_MINGW_PREFIX}-windres)
 
-# Libraries, headers and packages come from the target's sysroot only; build
-# tools come from the host.
-set(CMAKE_FIND_ROOT_PATH /usr/${TEVRIN_MINGW_PREFIX})
+# Libraries, headers and packages come from the target's sysroot and from the
+# roots given with -DCMAKE_FIND_ROOT_PATH (e.g. where a Windows build of a
+# dependency is installed) only; build tools come from the host.
+list(APPEND CMAKE_FIND_ROOT_PATH /usr/${TEVRIN_MINGW_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
