@@ -10,6 +10,8 @@
 // the global array `new`; when it throws, the exception reaches the caller and
 // the array is unchanged unless an operation says otherwise. Blocks never
 // shrink except through a derived class's CheckSize(..., true).
+/// \file
+/// VArray and CVArray, the arrays of untyped pointers.
 #ifndef TEVRIN_ARRAYS_H
 #define TEVRIN_ARRAYS_H
 
@@ -70,6 +72,7 @@ class TEVRIN_EXPORT VArray {
 /// Slots at and above the count are not cleared when elements leave them.
 class TEVRIN_EXPORT CVArray : public VArray {
  public:
+  /// No storage and no elements yet; `granularity` is rounded as for VArray.
   explicit CVArray(unsigned int granularity = 16);
   /// Every slot of `other` and its count.
   CVArray(const CVArray& other);

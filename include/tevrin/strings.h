@@ -10,6 +10,9 @@
 // throws, its exception reaches the caller and each operation below says what
 // state it leaves. Reference counts are not atomic: a string, its copies and
 // the sequences holding it belong to one thread at a time.
+/// \file
+/// Tevrin33::KXString, Tevrin33::KXStringSequence, and the operators that put
+/// plain text on the left of a string.
 #ifndef TEVRIN_STRINGS_H
 #define TEVRIN_STRINGS_H
 
@@ -19,6 +22,7 @@
 #include "tevrin/arrays.h"
 #include "tevrin/base.h"
 
+/// The string classes (every other class of the library is at global scope).
 namespace Tevrin33 {
 
 class KXStringSequence;
@@ -111,6 +115,7 @@ class TEVRIN_EXPORT KXString {
   /// The shared buffer itself (null only for OwnString(nullptr)). Valid until
   /// this string is changed or destroyed.
   const char* Access() const { return mObject->mBuffer; }
+  /// The same as Access(), so that a string passes where text is expected.
   operator const char*() const { return mObject->mBuffer; }
   /// `copy` false: the shared buffer, writable; writes show in every holder and
   /// do not change the length. `copy` true: a new[] array with the text and a
@@ -141,6 +146,7 @@ class TEVRIN_EXPORT KXString {
   bool operator==(const KXString& other) const;
   /// Equality with `text`; a null `text` is never equal.
   bool operator==(const char* text) const;
+  /// The negation of operator==.
   bool operator!=(const KXString& other) const { return !(*this == other); }
   /// A null `text` gives true.
   bool operator!=(const char* text) const { return !(*this == text); }
@@ -164,7 +170,9 @@ class TEVRIN_EXPORT KXString {
   void Append(char ch);
   /// Appends `other`'s text; `other` may be this string.
   void Append(const KXString& other);
+  /// Append(other); returns this string.
   KXString& operator+=(const KXString& other);
+  /// Append(text); returns this string.
   KXString& operator+=(const char* text);
   /// Appends the decimal digits of `value` (no sign, no padding). Does not
   /// chain. Strong guarantee on failure.
@@ -234,6 +242,7 @@ TEVRIN_EXPORT Tevrin33::KXString operator+(const char* text, const Tevrin33::KXS
 /// Equality with the text on the left, so that `"x" == s` compares text rather
 /// than addresses.
 inline bool operator==(const char* text, const Tevrin33::KXString& s) { return s == text; }
+/// Inequality with the text on the left; a null `text` gives true.
 inline bool operator!=(const char* text, const Tevrin33::KXString& s) { return s != text; }
 
 #endif  // TEVRIN_STRINGS_H
