@@ -284,8 +284,9 @@ void SimpLex::Flush() {
     }
     while (!given.IsEmpty()) Input(given.Pop());
   }
-  // Only an Output override calling back in can leave anything but idle here.
-  if (mMatched != 0) SimpLex::Reset();
+  // Already idle unless an Output override called back in or a derived class
+  // wrote a state that is no partial match.
+  SimpLex::Reset();
 }
 
 void SimpLex::Output(int /*token*/) {}

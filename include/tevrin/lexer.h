@@ -57,9 +57,10 @@ class TEVRIN_EXPORT SimpLex {
   virtual ~SimpLex();
   /// Self-assignment does nothing. Otherwise deletes this lexer's records,
   /// then takes copies of `other`'s records and its matching state. On an
-  /// allocation failure the exception reaches the caller and this lexer is
-  /// left idle, holding own copies of the first records of `other` that were
-  /// copied before the failure (possibly none); nothing leaks.
+  /// allocation failure the exception reaches the caller, nothing leaks, and
+  /// this lexer is either unchanged (the first allocation failed) or idle,
+  /// holding own copies of the records of `other` copied before the failure
+  /// (a leading part of its list, possibly none).
   SimpLex& operator=(const SimpLex& other);
 
   /// Feeds one character. Calls Output(int) for each pattern it completes and

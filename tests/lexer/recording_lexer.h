@@ -1,0 +1,105 @@
+// recording_lexer.h - a lexer for the tests that records every output with
+// the call it arrived in and the state the lexer showed at that moment.
+#ifndef TEVRIN_TESTS_RECORDING_LEXER_H
+#define TEVRIN_TESTS_RECORDING_LEXER_H
+
+#include <cstddef>  // std::size_t
+#include <string>
+#include <utility>  // std::pair
+#include <vector>
+
+#include "tevrin/lexer.h"
+
+namespace lexer_test {
+
+// One output: a token or a character, the number of the Input/Flush call it
+// came from, and mPatternIndex/mMatched as the output override saw them.
+struct Event {
+  bool isToken;
+  int value;  // the token, or the character's 8-bit value
+  unsigned int call;
+  unsigned int index;
+  unsigned int matched;
+
+  bool operator==(const Event& other) const {
+    return isToken == other.isToken && value == other.value && call == other.call && index == other.index &&
+           matched == other.matched;
+  }
+};
+
+// Where a lexer and its copies write their events. Room is reserved up front
+// so that recording makes no allocation of its own while a call is counted.
+struct Log {
+  explicit Log(std::size_t room = 4096) { events.reserve(room); }
+  std::vector<Event> events;
+  unsigned int call = 0;  // number of the call in progress
+
+  // The outputs of call `n` as text: characters as they are, tokens as <t>.
+  std::string During(unsigned int n) const {
+    std::string text;
+    for (const Event& e : events) {
+      if (e.call != n) continue;
+      if (e.isToken)
+        text += "<" + std::to_string(e.value) + ">";
+      else
+        text += static_cast<char>(e.value);
+    }
+    return text;
+  }
+  // Every output as text, in order.
+  std::string All() const {
+    std::string text;
+    for (const Event& e : events) {
+      if (e.isToken)
+        text += "<" + std::to_string(e.value) + ">";
+      else
+        text += static_cast<char>(e.value);
+    }
+    return text;
+  }
+};
+
+// A SimpLex that writes to a Log and opens its protected side to the tests.
+class RecordingLexer : public SimpLex {
+ public:
+  explicit RecordingLexer(Log* log) : mLog(log) {}
+
+  void Add(const Tevrin33::KXString& text, int token) { AddPattern(text, token); }
+  // Input, counted as one call of the log.
+  void Feed(char ch) {
+    ++mLog->call;
+    Input(ch);
+  }
+  void Feed(const std::string& text) {
+    for (char ch : text) Feed(ch);
+  }
+  // Flush, counted as one call of the log.
+  void End() {
+    ++mLog->call;
+    Flush();
+  }
+
+  std::pair<unsigned int, unsigned int> State() const { return {mPatternIndex, mMatched}; }
+  void SetState(std::pair<unsigned int, unsigned int> state) {
+    mPatternIndex = state.first;
+    mMatched = state.second;
+  }
+  const CVArray& Patterns() const { return mPatterns; }
+  const Pattern* Record(unsigned int i) const { return static_cast<const Pattern*>(mPatterns.Get(i)); }
+  void SetLog(Log* log) { mLog = log; }
+
+ protected:
+  void Output(int token) override {
+    mLog->events.push_back({true, token, mLog->call, mPatternIndex, mMatched});
+  }
+  void Output(char ch) override {
+    mLog->events.push_back({false, static_cast<unsigned char>(ch), mLog->call, mPatternIndex, mMatched});
+  }
+
+ private:
+  Log* mLog;
+};
+
+}  // namespace lexer_test
+
+#endif  // TEVRIN_TESTS_RECORDING_LEXER_H
