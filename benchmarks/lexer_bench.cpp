@@ -5,6 +5,7 @@
 #include <cstdint>      // std::uint64_t
 #include <fstream>
 #include <iterator>     // std::istreambuf_iterator
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>      // std::pair
@@ -93,14 +94,31 @@ Digest LexerDigest(int patterns, const std::string& text) {
   return lexer.digest;
 }
 
+// Whether the lexer and the reference give the same stream over the text,
+// and how many tokens; worked out once per pattern count, not per run.
+struct Agreement {
+  bool same;
+  std::uint64_t tokens;
+};
+const Agreement& Agree(int patterns) {
+  static std::map<int, Agreement> known;
+  auto found = known.find(patterns);
+  if (found == known.end()) {
+    Digest expected;
+    Reference(patterns).Run(Corpus(), expected);
+    const Digest got = LexerDigest(patterns, Corpus());
+    found = known.emplace(patterns, Agreement{got.sum == expected.sum && got.tokens == expected.tokens,
+                                              expected.tokens}).first;
+  }
+  return found->second;
+}
+
 void ThroughputOurs(benchmark::State& state) {
   const int patterns = static_cast<int>(state.range(0));
   const std::string& text = Corpus();
   if (text.size() < (1u << 20)) return state.SkipWithError("bundled text missing or short");
-  Digest expected;
-  Reference(patterns).Run(text, expected);
-  if (LexerDigest(patterns, text).sum != expected.sum)
-    return state.SkipWithError("lexer and reference outputs differ");
+  const Agreement& agreement = Agree(patterns);
+  if (!agreement.same) return state.SkipWithError("lexer and reference outputs differ");
   DigestLexer lexer(patterns);
   for (auto _ : state) {
     for (char ch : text) lexer.Input(ch);
@@ -109,7 +127,7 @@ void ThroughputOurs(benchmark::State& state) {
   benchmark::DoNotOptimize(lexer.digest.sum);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.counters["chars"] = static_cast<double>(text.size());
-  state.counters["tokens"] = static_cast<double>(expected.tokens);
+  state.counters["tokens"] = static_cast<double>(agreement.tokens);
 }
 void ThroughputPeer(benchmark::State& state) {
   const int patterns = static_cast<int>(state.range(0));
@@ -128,7 +146,25 @@ void PatternCounts(benchmark::internal::Benchmark* b) {
 TEVRIN_PAIR("Lexer.Throughput", ThroughputOurs, ThroughputPeer, PatternCounts);
 
 // The allocation every Input call on a lexer with patterns must make: its
-// character stack's block of 16 slots, obtained and released.
+// character stack's block of 16 slots, obtained and released. Measured once
+// per character of the text beside the 1-pattern lexer over that text, so
+// that the ratio of the pair is the lexer's cost per Input call in units of
+// its one unavoidable allocation.
+void AllocationPerChar(benchmark::State& state) {
+  const std::string& text = Corpus();
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      void** block = new void*[16];
+      benchmark::DoNotOptimize(block);
+      delete[] block;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.counters["chars"] = static_cast<double>(text.size());
+}
+TEVRIN_PAIR("Lexer.Input.vsAllocation", ThroughputOurs, AllocationPerChar,
+            [](benchmark::internal::Benchmark* b) { b->Arg(1)->Unit(benchmark::kMillisecond); });
+
 void NewDelete16Pointers(benchmark::State& state) {
   for (auto _ : state) {
     void** block = new void*[16];

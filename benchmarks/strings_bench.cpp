@@ -26,6 +26,37 @@ const std::string kShort = Text(10);      // fits std::string's inline buffer
 const std::string kLong = Text(1024);     // 1 KiB
 const std::string kLongOther = Text(1024, 'b');
 
+// The floor of the documented representation: a heap record plus a buffer of
+// exactly the room asked for, reallocated to exactly length + n + 1 bytes on
+// every append that does not fit, the text copied each time. The ".floor"
+// cases measure it on the same work, so that the cost of the design itself is
+// told apart from the cost of its implementation.
+struct ExactFitString {
+  char* buffer;
+  unsigned int capacity;
+  unsigned int length;
+};
+inline void ExactFitAppend(ExactFitString* s, const char* text, unsigned int n) {
+  if (s->capacity <= s->length + n) {
+    char* grown = new char[s->length + n + 1];
+    std::memcpy(grown, s->buffer, s->length + 1);
+    delete[] s->buffer;
+    s->buffer = grown;
+    s->capacity = s->length + n + 1;
+  }
+  std::memcpy(s->buffer + s->length, text, n);
+  s->length += n;
+  s->buffer[s->length] = '\0';
+}
+inline ExactFitString* ExactFitNew(unsigned int room) {
+  ExactFitString* s = new ExactFitString{new char[room + 1], room + 1, 0};
+  s->buffer[0] = '\0';
+  return s;
+}
+inline void ExactFitDelete(ExactFitString* s) {
+  delete[] s->buffer;
+  delete s;
+}
 // ---- Construction ---------------------------------------------------------
 
 template <const std::string* Source>
@@ -44,8 +75,22 @@ void ConstructPeer(benchmark::State& state) {
     benchmark::DoNotOptimize(s.data());
   }
 }
+// Two allocations (record and buffer) and one copy of the text.
+template <const std::string* Source>
+void ConstructFloor(benchmark::State& state) {
+  const char* text = Source->c_str();
+  for (auto _ : state) {
+    const unsigned int length = static_cast<unsigned int>(std::strlen(text));
+    ExactFitString* s = ExactFitNew(length);
+    ExactFitAppend(s, text, length);
+    benchmark::DoNotOptimize(s->buffer);
+    ExactFitDelete(s);
+  }
+}
 TEVRIN_PAIR("String.ConstructShort", ConstructOurs<&kShort>, ConstructPeer<&kShort>);
+TEVRIN_PAIR("String.ConstructShort.floor", ConstructOurs<&kShort>, ConstructFloor<&kShort>);
 TEVRIN_PAIR("String.Construct1K", ConstructOurs<&kLong>, ConstructPeer<&kLong>);
+TEVRIN_PAIR("String.Construct1K.floor", ConstructOurs<&kLong>, ConstructFloor<&kLong>);
 
 // ---- Copy and assignment -----------------------------------------------------
 
@@ -183,35 +228,6 @@ void AppendCharPeer(benchmark::State& state) {
   }
 }
 
-// The floor of exact-fit growth: a heap record plus a buffer that is
-// reallocated to exactly length + n + 1 bytes on every append that does not
-// fit, the text copied each time. This is what the documented growth costs.
-struct ExactFitString {
-  char* buffer;
-  unsigned int capacity;
-  unsigned int length;
-};
-inline void ExactFitAppend(ExactFitString* s, const char* text, unsigned int n) {
-  if (s->capacity <= s->length + n) {
-    char* grown = new char[s->length + n + 1];
-    std::memcpy(grown, s->buffer, s->length + 1);
-    delete[] s->buffer;
-    s->buffer = grown;
-    s->capacity = s->length + n + 1;
-  }
-  std::memcpy(s->buffer + s->length, text, n);
-  s->length += n;
-  s->buffer[s->length] = '\0';
-}
-inline ExactFitString* ExactFitNew(unsigned int room) {
-  ExactFitString* s = new ExactFitString{new char[room + 1], room + 1, 0};
-  s->buffer[0] = '\0';
-  return s;
-}
-inline void ExactFitDelete(ExactFitString* s) {
-  delete[] s->buffer;
-  delete s;
-}
 void AppendCharFloor(benchmark::State& state) {
   for (auto _ : state) {
     ExactFitString* s = ExactFitNew(0);
@@ -297,7 +313,23 @@ void PlusPeer(benchmark::State& state) {
     benchmark::DoNotOptimize(c.data());
   }
 }
+// A new record and buffer of exactly the combined length, both texts copied.
+template <const std::string* Source>
+void PlusFloor(benchmark::State& state) {
+  const std::size_t half = Source->size() / 2;
+  const std::string a(Source->substr(0, half)), b(Source->substr(half));
+  for (auto _ : state) {
+    const unsigned int left = static_cast<unsigned int>(a.size());
+    const unsigned int right = static_cast<unsigned int>(b.size());
+    ExactFitString* c = ExactFitNew(left + right);
+    ExactFitAppend(c, a.c_str(), left);
+    ExactFitAppend(c, b.c_str(), right);
+    benchmark::DoNotOptimize(c->buffer);
+    ExactFitDelete(c);
+  }
+}
 TEVRIN_PAIR("String.PlusShort", PlusOurs<&kShort>, PlusPeer<&kShort>);
+TEVRIN_PAIR("String.PlusShort.floor", PlusOurs<&kShort>, PlusFloor<&kShort>);
 TEVRIN_PAIR("String.Plus1K", PlusOurs<&kLong>, PlusPeer<&kLong>);
 
 // ---- Decimal append -------------------------------------------------------------
