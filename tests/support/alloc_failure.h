@@ -12,6 +12,7 @@
 #define TEVRIN_TESTS_ALLOC_FAILURE_H
 
 #include <cstddef>  // std::size_t
+#include <cstdio>   // std::printf, the sweep's summary line
 #include <new>      // std::bad_alloc
 
 #include <gtest/gtest.h>
@@ -85,6 +86,8 @@ std::size_t SweepAllocationFailures(Round&& round, std::size_t limit = 10000) {
     if (!point.Failed()) break;
   }
   EXPECT_LT(k, limit) << "the operation never completed";
+  // One line per sweep; the CI's sweep summary adds these up.
+  std::printf("[  SWEPT   ] %zu allocation failure points\n", k);
   return k;
 }
 
