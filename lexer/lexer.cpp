@@ -12,10 +12,13 @@ namespace {
 
 // Pending characters of one Input call or one Flush pass: one character per
 // slot, its 8-bit value widened to a pointer-sized integer, the top at index
-// 0. Push and Pop do what Insert(0, ...) and Remove(0) do, inline while the
-// block has room; growth always goes through Insert, so the blocks obtained
-// (one of 16 slots at the first Push, one more granule whenever the count
-// reaches the slot count) are exactly Insert's.
+// 0. Push and Pop do what Insert(0, ...) and Remove(0) do, inline: the first
+// Push obtains the block of 16 null slots that CheckSize would, and growth
+// goes through Insert, so the blocks obtained (16 slots at the first Push,
+// one more granule whenever the count reaches the slot count) are exactly
+// Insert's. The first block is taken here because every Input call makes one
+// and the calls through the exported array functions cost as much as the
+// allocation itself.
 class CharStack : public CVArray {
  public:
   CharStack() : CVArray(16) {}
@@ -32,6 +35,11 @@ class CharStack : public CVArray {
     return top;
   }
   void Push(char ch) {
+    if (mSize == 0) {
+      mItems = new void*[16];
+      for (unsigned int slot = 0; slot < 16; ++slot) mItems[slot] = nullptr;
+      mSize = 16;
+    }
     if (mCount + 1 < mSize) {
       for (unsigned int slot = mCount; slot > 0; --slot) mItems[slot] = mItems[slot - 1];
       mItems[0] = ToSlot(ch);
