@@ -32,10 +32,11 @@
 ///
 /// Re-entrancy: an Output override sees the state at that output (for a token,
 /// the completed pattern's index and its full length; for a character, the
-/// number of patterns and 0) and may call Reset. Input, Flush and AddPattern
-/// called from an override never read out of range, since Input and Flush
-/// treat a state outside the two between-calls states as idle, but the outer
-/// call then overwrites the state that the inner one leaves.
+/// number of patterns and 0) and may call Reset. It may also call Input, Flush
+/// or AddPattern without anything being read out of range: the state at an
+/// output is no partial match, so Input starts from idle and Flush finds
+/// nothing to settle. When the override returns, the outer call makes its own
+/// state change, which drops whatever the inner call left pending.
 class TEVRIN_EXPORT SimpLex {
  public:
   /// One registered pattern: a plain record made with `new` by AddPattern and
@@ -102,8 +103,14 @@ class TEVRIN_EXPORT SimpLex {
   /// the one added last first; never holds null. Granularity 16. Derived
   /// classes read it; only AddPattern adds to it.
   CVArray mPatterns;
-  unsigned int mPatternIndex;  ///< index of the pattern being tried at the current start position
-  unsigned int mMatched;       ///< leading characters of that pattern matched since the start position
+  /// Index of the pattern being tried at the current start position. With
+  /// mMatched, the whole matching state: idle (0, 0) or a partial match
+  /// (0 < mMatched < that pattern's length). A state written by a derived
+  /// class that is neither is treated as idle, except that Input given
+  /// mMatched 0 and an index inside the list starts trying at that pattern
+  /// (as it does when Flush feeds held characters back).
+  unsigned int mPatternIndex;
+  unsigned int mMatched;  ///< leading characters of that pattern matched since the start position
 
  private:
   /// Added to the members above: an index of the patterns by first byte, so
