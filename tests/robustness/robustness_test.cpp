@@ -97,6 +97,41 @@ TEST(BadInputText, RepresentationAppendIgnoresNullEmptyAndZeroCount) {
   }
 }
 
+// ---- Counts at the top of the 32-bit range ---------------------------------------
+
+// A count near 2^32 needs a block of as many slots, which no test can
+// allocate. A derived class may write the members, though, so this one
+// claims such a block over a real one of 16 slots for the length of one call.
+class ClaimingArray : public CVArray {
+ public:
+  ClaimingArray() { Set(0, this); }  // a real block of 16 slots
+  template <class Call>
+  bool WithClaim(unsigned int size, unsigned int count, Call call) {
+    const unsigned int realSize = mSize, realCount = mCount;
+    mSize = size;
+    mCount = count;
+    const bool result = call(*this);
+    mSize = realSize;
+    mCount = realCount;
+    return result;
+  }
+  void* const* Slots() const { return mItems; }
+};
+
+TEST(BadInputArray, InsertAndAppendRefuseACountWithNoSlotCount) {
+  // Granularity 16: the largest block is 0xFFFFFFF0 slots, so a count of
+  // 0xFFFFFFEF has no room to grow into.
+  ClaimingArray array;
+  void* const* block = array.Slots();
+  EXPECT_FALSE(array.WithClaim(0xFFFFFFF0u, 0xFFFFFFEFu, [](CVArray& a) { return a.Append(&a); }));
+  EXPECT_FALSE(array.WithClaim(0xFFFFFFF0u, 0xFFFFFFEFu, [](CVArray& a) { return a.Insert(0, &a); }));
+  EXPECT_FALSE(array.WithClaim(0xFFFFFFF0u, 0xFFFFFFEFu, [](CVArray& a) { return a.Insert(0xFFFFFFEFu, &a); }));
+  EXPECT_EQ(array.Slots(), block) << "no block was obtained or released";
+  EXPECT_EQ(array.Count(), 0u);
+  EXPECT_EQ(array.Get(0), &array) << "nothing was written";
+  for (unsigned int slot = 1; slot < 16; ++slot) EXPECT_EQ(array.Get(slot), nullptr) << slot;
+}
+
 // ---- Labels and patterns without a buffer ------------------------------------------
 
 // OwnString(nullptr) gives a string whose representation has no buffer; it
