@@ -102,9 +102,21 @@ void GetScatteredPeer(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
+void GetScatteredCheckedPeer(benchmark::State& state) {
+  const unsigned int n = SizeOf(state);
+  const std::vector<void*> vector = FilledVector(n);
+  const std::vector<unsigned int> order = Shuffled(n);
+  for (auto _ : state) {
+    std::uintptr_t sum = 0;
+    for (unsigned int i : order) sum += Bits(i < vector.size() ? vector[i] : nullptr);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
 TEVRIN_PAIR("Array.Get", GetOurs, GetPeer, Sizes);
 TEVRIN_PAIR("Array.Get.checked", GetOurs, GetCheckedPeer, Sizes);
 TEVRIN_PAIR("Array.Get.scattered", GetScatteredOurs, GetScatteredPeer, Sizes);
+TEVRIN_PAIR("Array.Get.scattered.checked", GetScatteredOurs, GetScatteredCheckedPeer, Sizes);
 
 void SetOurs(benchmark::State& state) {
   const unsigned int n = SizeOf(state);
