@@ -6,18 +6,6 @@
 
 namespace {
 
-constexpr unsigned int kLargestGranularity = 0x80000000u;
-
-// Smallest power of two not below `requested`; 0 gives 1, and requests above
-// the largest 32-bit power of two give that power.
-unsigned int RoundGranularity(unsigned int requested) {
-  if (requested > kLargestGranularity) return kLargestGranularity;
-  if (requested == 0) return 1;
-  unsigned int spread = 0;
-  for (unsigned int v = requested - 1; v != 0; v >>= 1) spread |= v;
-  return spread + 1;
-}
-
 // A new block holding the `size` slots of `items`; null for no storage.
 void** DuplicateSlots(void* const* items, unsigned int size) {
   if (size == 0) return nullptr;
@@ -27,9 +15,6 @@ void** DuplicateSlots(void* const* items, unsigned int size) {
 }
 
 }  // namespace
-
-VArray::VArray(unsigned int granularity)
-    : mGranularity(RoundGranularity(granularity)), mItems(nullptr), mSize(0) {}
 
 VArray::VArray(const VArray& other)
     : mGranularity(other.mGranularity), mItems(DuplicateSlots(other.mItems, other.mSize)), mSize(other.mSize) {}
@@ -69,8 +54,6 @@ bool VArray::CheckSize(unsigned int size, bool shrink) {
   mSize = target;
   return true;
 }
-
-CVArray::CVArray(unsigned int granularity) : VArray(granularity), mCount(0) {}
 
 CVArray::CVArray(const CVArray& other) : VArray(other), mCount(other.mCount) {}
 

@@ -22,7 +22,8 @@ class TEVRIN_EXPORT VArray {
  public:
   /// No storage yet. The granularity is the smallest power of two at least
   /// `granularity` (0 and 1 give 1; requests above 2^31 give 2^31).
-  explicit VArray(unsigned int granularity = 16);
+  explicit VArray(unsigned int granularity = 16)
+      : mGranularity(RoundGranularity(granularity)), mItems(nullptr), mSize(0) {}
   /// A block of exactly `other`'s slot count holding the same pointers, every
   /// slot included.
   VArray(const VArray& other);
@@ -64,6 +65,18 @@ class TEVRIN_EXPORT VArray {
   unsigned int mGranularity;  ///< rounding unit of mSize: a power of two, at least 1
   void** mItems;              ///< the slots, from new[]; null when there is no storage
   unsigned int mSize;         ///< slots in mItems: 0 or a multiple of mGranularity
+
+ private:
+  /// Smallest power of two not below `requested`; 0 gives 1, requests above
+  /// 2^31 give 2^31. Inline with the constructor, which short-lived arrays
+  /// (a lexer's per-call stack) build on every call.
+  static unsigned int RoundGranularity(unsigned int requested) {
+    if (requested > 0x80000000u) return 0x80000000u;
+    if (requested == 0) return 1;
+    unsigned int spread = 0;
+    for (unsigned int v = requested - 1; v != 0; v >>= 1) spread |= v;
+    return spread + 1;
+  }
 };
 
 /// A VArray whose elements are packed at indexes 0 .. Count() - 1.
@@ -73,7 +86,7 @@ class TEVRIN_EXPORT VArray {
 class TEVRIN_EXPORT CVArray : public VArray {
  public:
   /// No storage and no elements yet; `granularity` is rounded as for VArray.
-  explicit CVArray(unsigned int granularity = 16);
+  explicit CVArray(unsigned int granularity = 16) : VArray(granularity), mCount(0) {}
   /// Every slot of `other` and its count.
   CVArray(const CVArray& other);
   ~CVArray() override;
