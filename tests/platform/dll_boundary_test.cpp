@@ -6,6 +6,7 @@
 // nor run where they cannot work.
 #include <gtest/gtest.h>
 
+#include <new>     // std::bad_alloc
 #include <string>  // names read from the DLL's tables
 
 #include "alloc_failure.h"
@@ -23,15 +24,32 @@
 
 namespace {
 
+// Whether this program's own allocations reach the test support's
+// replacement of operator new (not so under valgrind or a sanitizer runtime
+// that keeps its own).
+bool InjectionReachesProgram() {
+  tevrin_test::FailAllocation(0);
+  bool threw = false;
+  try {
+    ::operator delete(::operator new(1));
+  } catch (const std::bad_alloc&) {
+    threw = true;
+  }
+  tevrin_test::StopFailing();
+  return threw;
+}
+
 TEST(AllocationProbe, AnswersWhetherTheLibraryUsesThisProgramsOperatorNew) {
 #if defined(_WIN32)
   // A DLL is linked with its own operator new, which a program's replacement
   // does not reach: the sweeps must skip there.
+  EXPECT_TRUE(InjectionReachesProgram());
   EXPECT_FALSE(tevrin_test::InjectionReachesLibrary());
 #else
-  // An ELF shared library binds operator new to the program's replacement:
-  // the sweeps must run, not skip.
-  EXPECT_TRUE(tevrin_test::InjectionReachesLibrary());
+  // An ELF shared library binds operator new to the program's: the sweeps
+  // run exactly when the replacement is in effect at all, and never skip
+  // silently while it is.
+  EXPECT_EQ(tevrin_test::InjectionReachesLibrary(), InjectionReachesProgram());
 #endif
 }
 
