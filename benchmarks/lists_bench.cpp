@@ -70,8 +70,19 @@ void InsertEndsPeer(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kEntries * 2);
 }
+// The peer locked through the same virtual section interface as the list:
+// the floor of a pluggable lock (two virtual calls around each change).
+struct ThroughSection {
+  MutexSection section;
+  // Read through a volatile pointer, so that the calls stay virtual as the
+  // list's own calls on its section are.
+  CriticalSection* volatile mSection = &section;
+  void lock() { mSection->Enter(); }
+  void unlock() { mSection->Leave(); }
+};
 TEVRIN_PAIR("List.InsertRemoveEnds", InsertEndsOurs<false>, InsertEndsPeer<NoLock>);
 TEVRIN_PAIR("List.InsertRemoveEnds.mutex", InsertEndsOurs<true>, InsertEndsPeer<std::mutex>);
+TEVRIN_PAIR("List.InsertRemoveEnds.mutex.floor", InsertEndsOurs<true>, InsertEndsPeer<ThroughSection>);
 
 // 1000 entries inserted each immediately to the right of one fixed entry in
 // the middle of a 100-entry list, then removed.
