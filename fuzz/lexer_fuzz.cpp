@@ -1,9 +1,10 @@
 // Fuzz target for SimpLex: random patterns over a small alphabet drawn from
 // the whole 8-bit range (NUL included), random input fed one character at a
 // time, Flush, Reset, and copies taken mid-stream, checked against a
-// brute-force longest-match model. Every output is compared, and so is the
-// call in which it arrives: the model gives each call the outputs that the
-// characters seen so far settle, and no others.
+// brute-force longest-match model; patterns are also added mid-match. Every
+// output is compared, and so is the call in which it arrives: the model gives
+// each call the outputs that the characters seen so far settle, and no others.
+#include <algorithm>  // std::find
 #include <cstddef>  // std::size_t
 #include <cstdint>  // std::uint8_t
 #include <optional>
@@ -55,19 +56,45 @@ class RecordingLexer : public SimpLex {
 struct PatternModel {
   std::string text;
   int token;
+  int id;  // tells records with equal texts apart
 };
 
-// What a lexer should hold: its patterns in list order, and the characters
-// from the current start position on that nothing has settled yet.
+// What a lexer should hold: its patterns in list order, the characters from
+// the current start position on that nothing has settled yet, and the
+// patterns added while those were pending in front of the one being tried,
+// which this start position never tries (the lexer keeps to its record).
 struct LexerModel {
   std::vector<PatternModel> patterns;
   std::string pending;
+  std::vector<int> passedOver;
+  int nextId = 0;
+
+  bool PassedOver(const PatternModel& p) const {
+    return std::find(passedOver.begin(), passedOver.end(), p.id) != passedOver.end();
+  }
+
+  // The pattern being tried at the current start position: the first one
+  // still tried there that the pending characters begin without ending.
+  std::size_t Current() const {
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+      const PatternModel& p = patterns[i];
+      if (!PassedOver(p) && p.text.size() > pending.size() && p.text.compare(0, pending.size(), pending) == 0)
+        return i;
+    }
+    return patterns.size();
+  }
 
   void Add(const std::string& text, int token) {
     if (text.empty()) return;
     std::size_t at = 0;
     while (at < patterns.size() && text.size() < patterns[at].text.size()) ++at;
-    patterns.insert(patterns.begin() + static_cast<std::ptrdiff_t>(at), PatternModel{text, token});
+    if (!pending.empty() && at <= Current()) passedOver.push_back(nextId);
+    patterns.insert(patterns.begin() + static_cast<std::ptrdiff_t>(at), PatternModel{text, token, nextId++});
+  }
+
+  void Drop() {
+    pending.clear();
+    passedOver.clear();
   }
 
   // Settles what the pending characters decide. At each start position the
@@ -81,6 +108,7 @@ struct LexerModel {
     while (start < pending.size()) {
       bool settled = false;
       for (const PatternModel& p : patterns) {
+        if (start == 0 && PassedOver(p)) continue;
         std::size_t k = 0;
         while (k < p.text.size() && start + k < pending.size() &&
                static_cast<unsigned char>(pending[start + k]) == static_cast<unsigned char>(p.text[k]))
@@ -92,6 +120,7 @@ struct LexerModel {
           break;
         }
         if (start + k < pending.size() || atEnd) continue;
+        if (start > 0) passedOver.clear();
         pending.erase(0, start);
         return outputs;
       }
@@ -100,7 +129,7 @@ struct LexerModel {
         ++start;
       }
     }
-    pending.clear();
+    Drop();
     return outputs;
   }
 };
@@ -143,8 +172,8 @@ class LexerFuzz {
     RecordingLexer& lexer = *mLexers[l];
     LexerModel& model = mModels[l];
     switch (op) {
-      case 0: {  // AddPattern, while idle; the text may hold a NUL, which ends it
-        if (!model.pending.empty() || model.patterns.size() >= kMostPatterns) break;
+      case 0: {  // AddPattern, also mid-match; the text may hold a NUL, which ends it
+        if (model.patterns.size() >= kMostPatterns) break;
         std::string text;
         const unsigned int length = mIn.Below(6);
         for (unsigned int k = 0; k < length; ++k) text.push_back(Character());
@@ -159,7 +188,7 @@ class LexerFuzz {
         break;
       case 2:  // Reset drops what is held back
         lexer.Reset();
-        model.pending.clear();
+        model.Drop();
         Compare(l, {});
         break;
       case 3: {  // a copy constructed mid-stream
@@ -207,9 +236,8 @@ class LexerFuzz {
       if (model.pending.empty()) {
         FUZZ_CHECK(lexer.Index() == 0);
       } else {
+        FUZZ_CHECK(lexer.Index() == model.Current());
         FUZZ_CHECK(lexer.Index() < model.patterns.size());
-        const std::string& text = model.patterns[lexer.Index()].text;
-        FUZZ_CHECK(text.size() > model.pending.size() && text.compare(0, model.pending.size(), model.pending) == 0);
       }
     }
   }
