@@ -1,8 +1,9 @@
 // Fuzz target for the handler chain: handlers with random labels on two
 // dispatchers (and plain nodes among them), activation, passes through
-// handlers that stop or continue and switch other handlers on or off, Find,
-// Order, PlaceAfter and PlaceBefore, and dispatchers destroyed under live
-// handlers, checked after every step against a model of each chain.
+// handlers that stop or continue and that switch on, switch off, destroy or
+// move other handlers while the pass walks on, Find, Order, PlaceAfter and
+// PlaceBefore, and dispatchers destroyed under live handlers, checked after
+// every step against a model of each chain.
 #include <algorithm>  // std::find
 #include <cstddef>    // std::size_t, std::ptrdiff_t
 #include <cstdint>    // std::uint8_t
@@ -32,8 +33,8 @@ class CountingFactory : public CriticalSectionFactory {
 // What a handler does when a pass reaches it.
 struct Behaviour {
   enum Flag { Leave, Stop, Go } flag = Leave;  // leave the flag, Continue(false), Continue(true)
-  enum Effect { None, DeactivateOther, ActivateOther } effect = None;
-  unsigned int other = 0;  // the handler the effect is on
+  enum Effect { None, DeactivateOther, ActivateOther, DestroyOther, OtherToLeft, OtherToRight } effect = None;
+  unsigned int other = 0;  // the handler the effect is on; never destroyed or moved when it is this one
 };
 
 constexpr unsigned int kHandlers = 6;
@@ -44,6 +45,7 @@ class FuzzHandler;
 struct Shared {
   std::optional<FuzzHandler>* handlers;
   std::vector<unsigned int> calls;  // handler numbers in the order a pass called them
+  unsigned int pass = 0;            // numbers the passes
 };
 
 class FuzzHandler : public RDCHandler {
@@ -51,6 +53,9 @@ class FuzzHandler : public RDCHandler {
   FuzzHandler(RDCDispatcher* dispatcher, List::Side side, unsigned int number, Shared* shared)
       : RDCHandler(dispatcher, side), mNumber(number), mShared(shared) {}
   Behaviour behaviour;
+  // A handler works its effect once per pass: two handlers that kept moving
+  // each other to the end would make the pass go on for ever.
+  unsigned int effectPass = 0;
 
  protected:
   void Process(RDCData* data) override;
@@ -66,9 +71,18 @@ void FuzzHandler::Process(RDCData* data) {
   mShared->calls.push_back(mNumber);
   if (behaviour.flag != Behaviour::Leave) data->Continue(behaviour.flag == Behaviour::Go);
   std::optional<FuzzHandler>& other = mShared->handlers[behaviour.other];
-  if (!other) return;
-  if (behaviour.effect == Behaviour::DeactivateOther) other->Deactivate();
-  if (behaviour.effect == Behaviour::ActivateOther) other->Activate();
+  if (!other || effectPass == mShared->pass) return;
+  effectPass = mShared->pass;
+  const bool self = behaviour.other == mNumber;
+  switch (behaviour.effect) {
+    case Behaviour::None: break;
+    case Behaviour::DeactivateOther: other->Deactivate(); break;
+    case Behaviour::ActivateOther: other->Activate(); break;
+    // A running handler must not be destroyed or moved; any other may be.
+    case Behaviour::DestroyOther: if (!self) other.reset(); break;
+    case Behaviour::OtherToLeft: if (!self) other->Move(List::Left, 0); break;
+    case Behaviour::OtherToRight: if (!self) other->Move(List::Right, 0); break;
+  }
 }
 
 // Node numbers: handlers 0 .. kHandlers - 1, then the plain nodes.
@@ -187,29 +201,55 @@ class DispatchFuzz {
     mExpectedEnters += 2 * Cost(static_cast<int>(d));
   }
 
+  // A pass, predicted on the model first: the walk follows the chain as the
+  // handlers change it, stepping from the running handler to whatever stands
+  // right of it then.
   void Pass(unsigned int d) {
     const bool byDefault = mIn.Flag();
     const bool before = mIn.Flag();
+    std::vector<unsigned int> expected;
+    bool flag = before;
+    bool alive[kHandlers];
+    bool effectDone[kHandlers] = {};
+    for (unsigned int h = 0; h < kHandlers; ++h) alive[h] = mHandlers[h].has_value();
+    auto& chain = mChains[d];
+    int node = chain.empty() ? -1 : chain.front();
+    while (node >= 0) {
+      if (node < static_cast<int>(kHandlers) && mModel[node].active) {
+        expected.push_back(static_cast<unsigned int>(node));
+        const Behaviour& b = mHandlers[node]->behaviour;
+        flag = b.flag == Behaviour::Leave ? byDefault : b.flag == Behaviour::Go;
+        HandlerModel& other = mModel[b.other];
+        const bool self = static_cast<int>(b.other) == node;
+        if (alive[b.other] && !effectDone[node]) {
+          effectDone[node] = true;
+          if (b.effect == Behaviour::DeactivateOther) other.active = false;
+          if (b.effect == Behaviour::ActivateOther && !other.label.empty()) other.active = true;
+          if (b.effect == Behaviour::DestroyOther && !self) {
+            Unlink(static_cast<int>(b.other), other.chain);
+            other = HandlerModel{};
+            alive[b.other] = false;
+          }
+          if ((b.effect == Behaviour::OtherToLeft || b.effect == Behaviour::OtherToRight) && !self && other.chain >= 0) {
+            Unlink(static_cast<int>(b.other), other.chain);
+            Link(static_cast<int>(b.other), other.chain, b.effect == Behaviour::OtherToLeft ? List::Left : List::Right);
+          }
+        }
+        if (!flag) break;
+      }
+      const auto at = std::find(chain.begin(), chain.end(), node);
+      node = at + 1 != chain.end() ? *(at + 1) : -1;
+    }
+
     RDCData data(byDefault);
     data.Continue(before);
     mShared.calls.clear();
+    ++mShared.pass;
     mDispatchers[d]->Process(&data);
-    // The model pass: the walk sees activation changes made by earlier handlers.
-    std::vector<unsigned int> expected;
-    bool flag = before;
-    for (int n : mChains[d]) {
-      if (n >= static_cast<int>(kHandlers) || !mModel[n].active) continue;
-      expected.push_back(static_cast<unsigned int>(n));
-      const Behaviour& b = mHandlers[n]->behaviour;
-      flag = b.flag == Behaviour::Leave ? byDefault : b.flag == Behaviour::Go;
-      HandlerModel& other = mModel[b.other];
-      if (mHandlers[b.other] && b.effect == Behaviour::DeactivateOther) other.active = false;
-      if (mHandlers[b.other] && b.effect == Behaviour::ActivateOther && !other.label.empty()) other.active = true;
-      if (!flag) break;
-    }
     FUZZ_CHECK(mShared.calls == expected);
     FUZZ_CHECK(data.GetContinue() == flag);
     FUZZ_CHECK(data.GetDefaultContinue() == byDefault);
+    for (unsigned int h = 0; h < kHandlers; ++h) FUZZ_CHECK(mHandlers[h].has_value() == alive[h]);
   }
 
   void Step() {
@@ -224,7 +264,7 @@ class DispatchFuzz {
         DestroyHandler(h);
         mHandlers[h].emplace(onChain ? &*mDispatchers[d] : nullptr, side, h, &mShared);
         mHandlers[h]->behaviour.flag = static_cast<Behaviour::Flag>(mIn.Below(3));
-        mHandlers[h]->behaviour.effect = static_cast<Behaviour::Effect>(mIn.Below(3));
+        mHandlers[h]->behaviour.effect = static_cast<Behaviour::Effect>(mIn.Below(6));
         mHandlers[h]->behaviour.other = mIn.Below(kHandlers);
         if (onChain) {
           Link(static_cast<int>(h), static_cast<int>(d), side);
