@@ -15,6 +15,8 @@
 // section (construction, destruction, each of the two steps of a move); walks
 // take no lock. Nothing here throws of its own; allocation failures are
 // described with each operation.
+/// \file
+/// RDCData, RDCHandler and RDCDispatcher: the handler chain.
 #ifndef TEVRIN_DISPATCH_H
 #define TEVRIN_DISPATCH_H
 

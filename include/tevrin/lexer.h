@@ -12,6 +12,8 @@
 // must be given back. Characters are compared and passed through as 8-bit
 // values; NUL never matches. Nothing here throws of its own; when the global
 // allocator throws, the exception reaches the caller (see each operation).
+/// \file
+/// SimpLex, the base class of a longest-match lexer over fixed patterns.
 #ifndef TEVRIN_LEXER_H
 #define TEVRIN_LEXER_H
 

@@ -13,6 +13,8 @@
 // Null is accepted wherever a handle, a section, a factory or a list is
 // expected and stands for none. Nothing here throws of its own; an entry
 // allocation that throws leaves the list unchanged and the section left.
+/// \file
+/// The pluggable locks, List, the narrowing identity, ANIList and ANINode.
 #ifndef TEVRIN_LISTS_H
 #define TEVRIN_LISTS_H
 
