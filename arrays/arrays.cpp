@@ -1,8 +1,9 @@
 // VArray and CVArray: pointer slots in a block that grows by whole granules.
 #include "tevrin/arrays.h"
 
-#include <cstdint>  // std::uint64_t
-#include <cstring>  // std::memcpy, std::memmove
+#include <algorithm>  // std::fill
+#include <cstdint>    // std::uint64_t
+#include <cstring>    // std::memcpy, std::memmove
 
 namespace {
 
@@ -48,7 +49,7 @@ bool VArray::CheckSize(unsigned int size, bool shrink) {
   void** block = new void*[target];
   const unsigned int kept = target < mSize ? target : mSize;
   if (kept != 0) std::memcpy(block, mItems, sizeof(void*) * kept);
-  for (unsigned int slot = kept; slot < target; ++slot) block[slot] = nullptr;
+  std::fill(block + kept, block + target, nullptr);
   delete[] mItems;
   mItems = block;
   mSize = target;

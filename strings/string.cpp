@@ -84,8 +84,7 @@ void KXString::KXStringObject::Append(const char* text, unsigned int n) {
   delete[] released;
 }
 
-KXString::KXStringObject* KXString::KXStringObject::DecRef() {
-  if (--mRefCount != 0) return this;
+KXString::KXStringObject* KXString::KXStringObject::Destroy() {
   delete this;
   return nullptr;
 }
@@ -105,15 +104,6 @@ KXString::KXString(const char* text, unsigned int n) : mObject(new KXStringObjec
 
 KXString KXString::OwnString(char* text) { return KXString(new KXStringObject(text, true)); }
 
-KXString::~KXString() { mObject->DecRef(); }
-
-KXString& KXString::operator=(const KXString& other) {
-  if (&other == this) return *this;
-  mObject->DecRef();
-  mObject = other.mObject->IncRef();
-  return *this;
-}
-
 // ---- Reading and comparing -------------------------------------------------
 
 char* KXString::Access(bool copy) const {
@@ -125,9 +115,7 @@ char* KXString::Access(bool copy) const {
   return duplicate;
 }
 
-bool KXString::operator==(const KXString& other) const {
-  if (mObject == other.mObject) return true;
-  if (mObject->mLength != other.mObject->mLength) return false;
+bool KXString::SameText(const KXString& other) const {
   return std::strcmp(TextOrEmpty(mObject->mBuffer), TextOrEmpty(other.mObject->mBuffer)) == 0;
 }
 

@@ -79,7 +79,13 @@ class TEVRIN_EXPORT KXString {
     }
     /// Drops a reference. The last one destroys the representation and returns
     /// null; otherwise returns this representation.
-    KXStringObject* DecRef();
+    KXStringObject* DecRef() { return --mRefCount != 0 ? this : Destroy(); }
+
+   private:
+    /// Deletes this representation once its last reference is gone; returns
+    /// null. Out of line, so that the library that allocated the
+    /// representation is the one that releases it.
+    KXStringObject* Destroy();
   };
 
   /// Empty string with a 1-byte buffer.
@@ -104,11 +110,18 @@ class TEVRIN_EXPORT KXString {
   /// `text` is still the caller's to release.
   static KXString OwnString(char* text);
 
-  virtual ~KXString();
+  /// Gives up the string's reference; the last one releases the text.
+  virtual ~KXString() { mObject->DecRef(); }
 
   /// Shares `other`'s representation, giving up the own one first.
   /// Self-assignment does nothing.
-  KXString& operator=(const KXString& other);
+  KXString& operator=(const KXString& other) {
+    if (&other != this) {
+      mObject->DecRef();
+      mObject = other.mObject->IncRef();
+    }
+    return *this;
+  }
 
   /// Characters before the terminator.
   unsigned int Length() const { return mObject->mLength; }
@@ -143,7 +156,11 @@ class TEVRIN_EXPORT KXString {
   /// Byte-for-byte equality. Shared representations are equal at once and
   /// different lengths unequal at once. A representation without buffer is
   /// empty text.
-  bool operator==(const KXString& other) const;
+  bool operator==(const KXString& other) const {
+    if (mObject == other.mObject) return true;
+    if (mObject->mLength != other.mObject->mLength) return false;
+    return SameText(other);
+  }
   /// Equality with `text`; a null `text` is never equal.
   bool operator==(const char* text) const;
   /// The negation of operator==.
@@ -199,6 +216,11 @@ class TEVRIN_EXPORT KXString {
   KXStringObject* mObject;  ///< the representation; one of its references is ours
 
   friend class KXStringSequence;
+
+ private:
+  /// Byte-for-byte comparison with a string of the same length, the slow half
+  /// of operator== (kept out of line).
+  bool SameText(const KXString& other) const;
 };
 
 /// An ordered list of strings addressed by index from 0. Entries share the
