@@ -95,7 +95,13 @@ KXString::KXString(unsigned int n) : mObject(new KXStringObject(n)) {}
 
 KXString::KXString(const char* text)
     : mObject(new KXStringObject(IsEmptyText(text) ? 0u : LengthOf(text))) {
-  mObject->Append(text, mObject->mCapacity - 1);
+  // The room is exactly the text's length, which has no NUL before its end:
+  // the append would copy all of it, so the text and its terminator are
+  // copied at once instead of being scanned again.
+  const unsigned int length = mObject->mCapacity - 1;
+  if (length == 0) return;
+  std::memcpy(mObject->mBuffer, text, length + std::size_t{1});
+  mObject->mLength = length;
 }
 
 KXString::KXString(const char* text, unsigned int n) : mObject(new KXStringObject(n)) {
