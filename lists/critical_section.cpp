@@ -12,11 +12,3 @@ CriticalSection* CriticalSectionFactory::Create() { return nullptr; }
 // Sections come from a plain single-object new (see Create), so a plain
 // delete through the virtual destructor is the matching release.
 void CriticalSectionFactory::Delete(CriticalSection* section) { delete section; }
-
-ScopedCS::ScopedCS(CriticalSection* section) : mSection(section) {
-  if (mSection != nullptr) mSection->Enter();
-}
-
-ScopedCS::~ScopedCS() {
-  if (mSection != nullptr) mSection->Leave();
-}

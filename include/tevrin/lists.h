@@ -69,9 +69,13 @@ class TEVRIN_EXPORT ScopedCS {
  public:
   /// Enters `section` once; null enters nothing. The section must outlive
   /// the guard.
-  explicit ScopedCS(CriticalSection* section);
+  explicit ScopedCS(CriticalSection* section) : mSection(section) {
+    if (mSection != nullptr) mSection->Enter();
+  }
   /// Leaves the section once (nothing for null), also during unwinding.
-  ~ScopedCS();
+  ~ScopedCS() {
+    if (mSection != nullptr) mSection->Leave();
+  }
   ScopedCS(const ScopedCS&) = delete;
   ScopedCS& operator=(const ScopedCS&) = delete;
 
