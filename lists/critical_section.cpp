@@ -1,4 +1,4 @@
-// critical_section.cpp - the do-nothing lock, its factory and the scope guard.
+// critical_section.cpp - the do-nothing lock and its factory (the scope guard is inline in lists.h).
 #include "tevrin/lists.h"
 
 // Out of line so that the vtables and the destructors live in the library.
