@@ -4,22 +4,8 @@
 # data.
 cmake_minimum_required(VERSION 3.25)
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    list(JOIN ARGN " " command)
-    message(FATAL_ERROR "failed (${rc}): ${command}")
-  endif()
-endfunction()
-
-set(prefix ${WORK_DIR}/prefix)
-set(build ${WORK_DIR}/build)
-file(REMOVE_RECURSE ${WORK_DIR})
-
-if(CONFIG)
-  set(config_args --config ${CONFIG})
-endif()
-run(${CMAKE_COMMAND} --install ${TEVRIN_BINARY_DIR} --prefix ${prefix} ${config_args})
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/TevrinScratchInstall.cmake)
+tevrin_scratch_install(prefix build)
 
 set(examples ${prefix}/${EXAMPLES_DIR})
 if(NOT EXISTS ${examples}/CMakeLists.txt)
@@ -27,13 +13,13 @@ if(NOT EXISTS ${examples}/CMakeLists.txt)
 endif()
 
 # The installed programs themselves find the installed library.
-run(${prefix}/bin/tevrin-tokenize --words ${examples}/data/words.txt ${examples}/data/sample.txt)
+tevrin_run(${prefix}/bin/tevrin-tokenize --words ${examples}/data/words.txt ${examples}/data/sample.txt)
 
-run(${CMAKE_COMMAND} -S ${examples} -B ${build} -G ${GENERATOR}
+tevrin_run(${CMAKE_COMMAND} -S ${examples} -B ${build} -G ${GENERATOR}
     -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
     -DCMAKE_PREFIX_PATH=${prefix}
     -DCMAKE_BUILD_TYPE=Release)
-run(${CMAKE_COMMAND} --build ${build} --target tevrin_tokenize tevrin_pipeline)
+tevrin_run(${CMAKE_COMMAND} --build ${build} --target tevrin_tokenize tevrin_pipeline)
 
 foreach(check
     "tevrin-tokenize|--words|words.txt|sample.txt=tokenize.txt"
@@ -44,7 +30,7 @@ foreach(check
   string(REPLACE "|" ";" command "${command}")
   list(POP_FRONT command program)
   string(REPLACE ";" "|" args "${command}")
-  run(${CMAKE_COMMAND} -DPROGRAM=${build}/${program} -DARGS=${args}
+  tevrin_run(${CMAKE_COMMAND} -DPROGRAM=${build}/${program} -DARGS=${args}
       -DWORKING_DIR=${examples}/data -DEXPECT_STDOUT=${examples}/data/expected/${expected}
       -P ${RUNNER})
 endforeach()
