@@ -172,7 +172,9 @@ class TEVRIN_EXPORT RDCDispatcher : public ANIList {
   /// reaches it gets `data` with its continue flag first reset to the
   /// default; the pass ends after the first handler that leaves the flag
   /// false, or after the right-most node. Handlers may change the chain while
-  /// it runs (see RDCHandler::Process); the walk follows its current state.
+  /// it runs (see RDCHandler::Process); the walk follows its current state,
+  /// so handlers that keep moving one another to the right of the running
+  /// one on every call keep the pass going for as long as they do.
   /// Writes only the continue flag, and only just before calling a handler. A
   /// null `data` does nothing.
   void Process(RDCData* data);
