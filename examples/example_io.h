@@ -12,6 +12,7 @@
 #include <cstddef>  // std::size_t
 #include <cstdio>   // std::FILE, std::fopen, std::getc
 #include <cstring>  // std::strerror
+#include <new>      // std::bad_alloc
 #include <string>
 
 /// A readable file, or standard input for the name "-". Closes what it opened.
@@ -119,5 +120,16 @@ inline int Fail(const char* program, const std::string& message, int status) {
 /// it; a program that ends with a full disk or a closed pipe must not claim
 /// success.
 inline bool OutputWritten() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
+
+/// Runs a program's `run(argc, argv)` and returns its status. The library
+/// reports a failed allocation by passing the exception on; here it ends the
+/// program with a one-line message like any other failure.
+inline int RunProgram(const char* program, int (*run)(int, char**), int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return Fail(program, "out of memory", 1);
+  }
+}
 
 #endif  // TEVRIN_EXAMPLES_EXAMPLE_IO_H

@@ -5,7 +5,6 @@
 // pass-through run, or count the tokens), and the Flush that settles a match
 // left open at the end of the input. Run with --help.
 #include <cstdio>  // std::printf
-#include <new>      // std::bad_alloc
 #include <string>
 #include <vector>
 
@@ -200,12 +199,4 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // The library reports a failed allocation by passing the exception on;
-  // here it ends the program with a message like any other failure.
-  try {
-    return Run(argc, argv);
-  } catch (const std::bad_alloc&) {
-    return Fail(kProgram, "out of memory", 1);
-  }
-}
+int main(int argc, char** argv) { return RunProgram(kProgram, Run, argc, argv); }
