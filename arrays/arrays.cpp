@@ -18,7 +18,9 @@ void** DuplicateSlots(void* const* items, unsigned int size) {
 }  // namespace
 
 VArray::VArray(const VArray& other)
-    : mGranularity(other.mGranularity), mItems(DuplicateSlots(other.mItems, other.mSize)), mSize(other.mSize) {}
+    : mGranularity(other.mGranularity),
+      mItems(DuplicateSlots(other.mItems, other.mSize)),
+      mSize(other.mSize) {}
 
 VArray::~VArray() { Clear(); }
 
@@ -40,8 +42,7 @@ void VArray::Clear() {
 bool VArray::CheckSize(unsigned int size, bool shrink) {
   // Computed wide: a size whose target is not a 32-bit number is refused
   // instead of wrapping to a block too small for the slot it must hold.
-  const std::uint64_t target64 =
-      ((static_cast<std::uint64_t>(mGranularity) - 1) | size) + 1;
+  const std::uint64_t target64 = ((static_cast<std::uint64_t>(mGranularity) - 1) | size) + 1;
   if (target64 > 0xFFFFFFFFu) return false;
   const unsigned int target = static_cast<unsigned int>(target64);
   if (target == mSize || (target < mSize && !shrink)) return true;

@@ -147,8 +147,10 @@ void SetCheckedPeer(benchmark::State& state) {
   std::vector<void*> vector(n + 1);
   for (auto _ : state) {
     for (unsigned int i = 0; i < n; ++i) {
-      if (!vector.empty() && i < vector.size() - 1) vector[i] = Item(i);
-      else GrowAndStore(vector, i, Item(i));
+      if (!vector.empty() && i < vector.size() - 1)
+        vector[i] = Item(i);
+      else
+        GrowAndStore(vector, i, Item(i));
     }
     benchmark::ClobberMemory();
   }

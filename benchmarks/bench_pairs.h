@@ -20,9 +20,8 @@ using Shape = void (*)(benchmark::internal::Benchmark*);
 // Registers "<name>/ours" and "<name>/peer"; `shape` (arguments, ranges)
 // is applied to both halves so that they run the same sizes.
 inline int RegisterPair(const std::string& name, Body ours, Body peer, Shape shape = nullptr) {
-  benchmark::internal::Benchmark* halves[] = {
-      benchmark::RegisterBenchmark((name + "/ours").c_str(), ours),
-      benchmark::RegisterBenchmark((name + "/peer").c_str(), peer)};
+  benchmark::internal::Benchmark* halves[] = {benchmark::RegisterBenchmark((name + "/ours").c_str(), ours),
+                                              benchmark::RegisterBenchmark((name + "/peer").c_str(), peer)};
   for (benchmark::internal::Benchmark* half : halves)
     if (shape != nullptr) shape(half);
   return 0;
@@ -41,12 +40,10 @@ inline int RegisterSingle(const std::string& name, Body body, Shape shape = null
 #define TEVRIN_BENCH_CONCAT(a, b) TEVRIN_BENCH_CONCAT2(a, b)
 
 /// TEVRIN_PAIR("Case", ours, peer[, shape]): a side-by-side case.
-#define TEVRIN_PAIR(...)                                           \
-  static const int TEVRIN_BENCH_CONCAT(tevrinPair_, __LINE__) =   \
-      ::tevrin_bench::RegisterPair(__VA_ARGS__)
+#define TEVRIN_PAIR(...) \
+  static const int TEVRIN_BENCH_CONCAT(tevrinPair_, __LINE__) = ::tevrin_bench::RegisterPair(__VA_ARGS__)
 /// TEVRIN_SINGLE("Case/ours", body[, shape]): a reference measurement.
-#define TEVRIN_SINGLE(...)                                         \
-  static const int TEVRIN_BENCH_CONCAT(tevrinSingle_, __LINE__) = \
-      ::tevrin_bench::RegisterSingle(__VA_ARGS__)
+#define TEVRIN_SINGLE(...) \
+  static const int TEVRIN_BENCH_CONCAT(tevrinSingle_, __LINE__) = ::tevrin_bench::RegisterSingle(__VA_ARGS__)
 
 #endif  // TEVRIN_BENCH_PAIRS_H

@@ -1,11 +1,10 @@
 // Handler chain: RDCDispatcher::Process against a loop over
 // std::vector<Handler*> calling the same virtual, and Find by label against a
 // search of that vector by std::string label.
-#include <cstdio>   // std::snprintf
-#include <memory>   // std::unique_ptr
+#include <cstdio>  // std::snprintf
+#include <memory>  // std::unique_ptr
 #include <string>
 #include <vector>
-
 
 #include "bench_pairs.h"
 #include "dispatch_peer.h"

@@ -1,14 +1,14 @@
 // Lexer: SimpLex throughput over the bundled text with 1, 10 and 100 keyword
 // patterns, against a straightforward longest-pattern-first reference, and
 // the cost of the one new[]/delete[] of 16 pointers that every Input makes.
-#include <algorithm>    // std::stable_sort
-#include <cstdint>      // std::uint64_t
+#include <algorithm>  // std::stable_sort
+#include <cstdint>    // std::uint64_t
 #include <fstream>
-#include <iterator>     // std::istreambuf_iterator
+#include <iterator>  // std::istreambuf_iterator
 #include <map>
 #include <string>
 #include <string_view>
-#include <utility>      // std::pair
+#include <utility>  // std::pair
 #include <vector>
 
 #include "bench_pairs.h"
@@ -19,15 +19,16 @@ namespace {
 // The most frequent words of the bundled text, most frequent first; the first
 // 1, 10 and 100 are the pattern sets.
 const char* const kKeywords[100] = {
-    "the", "and", "to", "of", "The", "was", "had", "that", "in", "with", "it", "on", "from", "for",
-    "been", "would", "at", "came", "every", "about", "long", "by", "but", "water", "new", "until",
-    "through", "only", "town", "nobody", "they", "When", "first", "room", "work", "house", "said",
-    "time", "during", "which", "old", "when", "street", "arrived", "years", "school", "river",
-    "built", "In", "seen", "across", "people", "road", "rain", "worked", "before", "their", "late",
-    "its", "market", "square", "days", "left", "It", "there", "part", "older", "prices", "still",
-    "listened", "over", "down", "because", "winter", "They", "She", "his", "Her", "many", "where",
-    "corner", "price", "He", "were", "path", "His", "week", "door", "behind", "four", "began",
-    "along", "against", "boats", "he", "night", "full", "morning", "meeting", "On"};
+    "the",    "and",    "to",      "of",      "The",    "was",    "had",     "that",    "in",      "with",
+    "it",     "on",     "from",    "for",     "been",   "would",  "at",      "came",    "every",   "about",
+    "long",   "by",     "but",     "water",   "new",    "until",  "through", "only",    "town",    "nobody",
+    "they",   "When",   "first",   "room",    "work",   "house",  "said",    "time",    "during",  "which",
+    "old",    "when",   "street",  "arrived", "years",  "school", "river",   "built",   "In",      "seen",
+    "across", "people", "road",    "rain",    "worked", "before", "their",   "late",    "its",     "market",
+    "square", "days",   "left",    "It",      "there",  "part",   "older",   "prices",  "still",   "listened",
+    "over",   "down",   "because", "winter",  "They",   "She",    "his",     "Her",     "many",    "where",
+    "corner", "price",  "He",      "were",    "path",   "His",    "week",    "door",    "behind",  "four",
+    "began",  "along",  "against", "boats",   "he",     "night",  "full",    "morning", "meeting", "On"};
 
 const std::string& Corpus() {
   static const std::string text = [] {
@@ -107,8 +108,10 @@ const Agreement& Agree(int patterns) {
     Digest expected;
     Reference(patterns).Run(Corpus(), expected);
     const Digest got = LexerDigest(patterns, Corpus());
-    found = known.emplace(patterns, Agreement{got.sum == expected.sum && got.tokens == expected.tokens,
-                                              expected.tokens}).first;
+    found = known
+                .emplace(patterns,
+                         Agreement{got.sum == expected.sum && got.tokens == expected.tokens, expected.tokens})
+                .first;
   }
   return found->second;
 }

@@ -208,9 +208,12 @@ struct ShapeList {
   std::vector<Shape*> nodes;
   ShapeList() {
     for (unsigned int i = 0; i < kEntries; ++i) {
-      if (i % 3 == 0) nodes.push_back(new Shape(&list));
-      else if (i % 3 == 1) nodes.push_back(new Polygon(&list));
-      else nodes.push_back(new Square(&list));
+      if (i % 3 == 0)
+        nodes.push_back(new Shape(&list));
+      else if (i % 3 == 1)
+        nodes.push_back(new Polygon(&list));
+      else
+        nodes.push_back(new Square(&list));
     }
   }
   ~ShapeList() {

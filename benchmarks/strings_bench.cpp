@@ -22,8 +22,8 @@ std::string Text(std::size_t length, char first = 'a') {
   return text;
 }
 
-const std::string kShort = Text(10);      // fits std::string's inline buffer
-const std::string kLong = Text(1024);     // 1 KiB
+const std::string kShort = Text(10);   // fits std::string's inline buffer
+const std::string kLong = Text(1024);  // 1 KiB
 const std::string kLongOther = Text(1024, 'b');
 
 // The floor of the documented representation: a heap record plus a buffer of

@@ -31,7 +31,8 @@ RDCHandler::RDCHandler(RDCDispatcher* dispatcher, List::Side side)
 RDCHandler::~RDCHandler() = default;
 
 void* RDCHandler::Narrow(int id) const {
-  return id == GetNarrowInstanceID() ? static_cast<void*>(const_cast<RDCHandler*>(this)) : ANINode::Narrow(id);
+  return id == GetNarrowInstanceID() ? static_cast<void*>(const_cast<RDCHandler*>(this))
+                                     : ANINode::Narrow(id);
 }
 
 void RDCHandler::Activate() {

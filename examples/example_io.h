@@ -91,11 +91,21 @@ inline std::string Quote(const char* text, std::size_t length) {
   for (std::size_t i = 0; i < length; ++i) {
     const unsigned char ch = static_cast<unsigned char>(text[i]);
     switch (ch) {
-      case '\n': quoted += "\\n"; break;
-      case '\r': quoted += "\\r"; break;
-      case '\t': quoted += "\\t"; break;
-      case '"': quoted += "\\\""; break;
-      case '\\': quoted += "\\\\"; break;
+      case '\n':
+        quoted += "\\n";
+        break;
+      case '\r':
+        quoted += "\\r";
+        break;
+      case '\t':
+        quoted += "\\t";
+        break;
+      case '"':
+        quoted += "\\\"";
+        break;
+      case '\\':
+        quoted += "\\\\";
+        break;
       default:
         if (ch >= 0x20 && ch < 0x7f) {
           quoted += static_cast<char>(ch);

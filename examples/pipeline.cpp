@@ -46,8 +46,7 @@ std::string Counted(unsigned long n, const char* noun) {
 /// to its base.
 class LineData final : public RDCData {
  public:
-  LineData(unsigned long number, const KXString& text)
-      : RDCData(true), mNumber(number), mText(text) {}
+  LineData(unsigned long number, const KXString& text) : RDCData(true), mNumber(number), mText(text) {}
 
   static int GetNarrowInstanceID() { return mNarrowInstanceLineData.mId; }
   void* Narrow(int id) const override {
@@ -55,9 +54,7 @@ class LineData final : public RDCData {
                                        : RDCData::Narrow(id);
   }
   /// The LineData behind `data`, or null when it is another kind of datum.
-  static LineData* From(RDCData* data) {
-    return static_cast<LineData*>(data->Narrow(GetNarrowInstanceID()));
-  }
+  static LineData* From(RDCData* data) { return static_cast<LineData*>(data->Narrow(GetNarrowInstanceID())); }
 
   static NarrowInstance mNarrowInstanceLineData;
 
@@ -113,9 +110,7 @@ class RewriteHandler : public ReportingHandler {
  public:
   RewriteHandler(RDCDispatcher* chain, const KXString& from, const KXString& to)
       : ReportingHandler(chain, List::Right), mFrom(from), mTo(to) {}
-  std::string Summary() const override {
-    return "rewrite replaced " + Counted(mReplaced, "occurrence");
-  }
+  std::string Summary() const override { return "rewrite replaced " + Counted(mReplaced, "occurrence"); }
 
  protected:
   void Process(RDCData* data) override {
@@ -181,7 +176,9 @@ class StopHandler : public ReportingHandler {
  public:
   StopHandler(RDCDispatcher* chain, const KXString& marker)
       : ReportingHandler(chain, List::Right), mMarker(marker) {}
-  std::string Summary() const override { return mStopped ? "stop ended the input" : "stop saw no end marker"; }
+  std::string Summary() const override {
+    return mStopped ? "stop ended the input" : "stop saw no end marker";
+  }
 
  protected:
   void Process(RDCData* data) override {
@@ -244,8 +241,7 @@ int Run(int argc, char** argv) {
       return OutputWritten() ? 0 : Fail(kProgram, "cannot write the help", 1);
     }
     const bool takesValue = arg == "--drop" || arg == "--replace" || arg == "--stop-at" ||
-                            arg == "--before" || arg == "--after" || arg == "--order" ||
-                            arg == "--disable";
+                            arg == "--before" || arg == "--after" || arg == "--order" || arg == "--disable";
     if (takesValue) {
       if (i + 1 == argc) return Fail(kProgram, "option " + arg + " needs a value (see --help)", 2);
       const std::string value = argv[++i];
@@ -303,8 +299,10 @@ int Run(int argc, char** argv) {
     const bool pair = step.option != "--disable";
     for (const std::string& label : {step.first, pair ? step.second : step.first}) {
       if (chain.Find(label.c_str()) == nullptr)
-        return Fail(kProgram, step.option + ": no handler is labelled '" + label +
-                                  "' (the labels are stop, filter, rewrite, count)", 2);
+        return Fail(kProgram,
+                    step.option + ": no handler is labelled '" + label +
+                        "' (the labels are stop, filter, rewrite, count)",
+                    2);
     }
     if (step.option == "--before") {
       chain.PlaceBefore(step.first.c_str(), step.second.c_str());
@@ -330,7 +328,8 @@ int Run(int argc, char** argv) {
     LineData line(number, text.c_str());
     chain.Process(&line);
     if (line.mEndOfInput) break;
-    if (!line.mDropped) std::printf("line %lu: out: %s\n", number, Quote(line.mText.Access(), line.mText.Length()).c_str());
+    if (!line.mDropped)
+      std::printf("line %lu: out: %s\n", number, Quote(line.mText.Access(), line.mText.Length()).c_str());
   }
   if (input.Failed()) return Fail(kProgram, input.Error(), 1);
 

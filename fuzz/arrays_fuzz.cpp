@@ -99,10 +99,14 @@ class ArraysModel {
 
   std::uint32_t GranularityRequest() {
     switch (mIn.Below(4)) {
-      case 0: return mIn.Below(3);
-      case 1: return 0x80000000u - 1 + mIn.Below(3);  // around the largest power of two
-      case 2: return 0xFFFFFFFFu;
-      default: return mIn.Below(70);
+      case 0:
+        return mIn.Below(3);
+      case 1:
+        return 0x80000000u - 1 + mIn.Below(3);  // around the largest power of two
+      case 2:
+        return 0xFFFFFFFFu;
+      default:
+        return mIn.Below(70);
     }
   }
 

@@ -75,13 +75,24 @@ void FuzzHandler::Process(RDCData* data) {
   effectPass = mShared->pass;
   const bool self = behaviour.other == mNumber;
   switch (behaviour.effect) {
-    case Behaviour::None: break;
-    case Behaviour::DeactivateOther: other->Deactivate(); break;
-    case Behaviour::ActivateOther: other->Activate(); break;
+    case Behaviour::None:
+      break;
+    case Behaviour::DeactivateOther:
+      other->Deactivate();
+      break;
+    case Behaviour::ActivateOther:
+      other->Activate();
+      break;
     // A running handler must not be destroyed or moved; any other may be.
-    case Behaviour::DestroyOther: if (!self) other.reset(); break;
-    case Behaviour::OtherToLeft: if (!self) other->Move(List::Left, 0); break;
-    case Behaviour::OtherToRight: if (!self) other->Move(List::Right, 0); break;
+    case Behaviour::DestroyOther:
+      if (!self) other.reset();
+      break;
+    case Behaviour::OtherToLeft:
+      if (!self) other->Move(List::Left, 0);
+      break;
+    case Behaviour::OtherToRight:
+      if (!self) other->Move(List::Right, 0);
+      break;
   }
 }
 
@@ -185,9 +196,15 @@ class DispatchFuzz {
     const int second = FindModel(static_cast<int>(d), b.Access());
     RDCDispatcher& dispatcher = *mDispatchers[d];
     switch (how) {
-      case Reordering::Order: dispatcher.Order(a, b); break;
-      case Reordering::PlaceAfter: dispatcher.PlaceAfter(a, b); break;
-      case Reordering::PlaceBefore: dispatcher.PlaceBefore(a, b); break;
+      case Reordering::Order:
+        dispatcher.Order(a, b);
+        break;
+      case Reordering::PlaceAfter:
+        dispatcher.PlaceAfter(a, b);
+        break;
+      case Reordering::PlaceBefore:
+        dispatcher.PlaceBefore(a, b);
+        break;
     }
     if (first < 0 || second < 0 || first == second) return;
     const int i = Position(static_cast<int>(d), first), j = Position(static_cast<int>(d), second);
@@ -230,9 +247,11 @@ class DispatchFuzz {
             other = HandlerModel{};
             alive[b.other] = false;
           }
-          if ((b.effect == Behaviour::OtherToLeft || b.effect == Behaviour::OtherToRight) && !self && other.chain >= 0) {
+          if ((b.effect == Behaviour::OtherToLeft || b.effect == Behaviour::OtherToRight) && !self &&
+              other.chain >= 0) {
             Unlink(static_cast<int>(b.other), other.chain);
-            Link(static_cast<int>(b.other), other.chain, b.effect == Behaviour::OtherToLeft ? List::Left : List::Right);
+            Link(static_cast<int>(b.other), other.chain,
+                 b.effect == Behaviour::OtherToLeft ? List::Left : List::Right);
           }
         }
         if (!flag) break;
@@ -322,9 +341,15 @@ class DispatchFuzz {
       case 8:
         Pass(d);
         break;
-      case 9: Reorder(d, Reordering::Order); break;
-      case 10: Reorder(d, Reordering::PlaceAfter); break;
-      case 11: Reorder(d, Reordering::PlaceBefore); break;
+      case 9:
+        Reorder(d, Reordering::Order);
+        break;
+      case 10:
+        Reorder(d, Reordering::PlaceAfter);
+        break;
+      case 11:
+        Reorder(d, Reordering::PlaceBefore);
+        break;
       case 12: {  // the dispatcher goes under live handlers, which are cut loose
         mExpectedEnters = Cost(static_cast<int>(d)) * static_cast<unsigned int>(mChains[d].size());
         mDispatchers[d].reset();
@@ -359,7 +384,8 @@ class DispatchFuzz {
       const FuzzHandler& handler = *mHandlers[h];
       FUZZ_CHECK(handler.IsActive() == mModel[h].active);
       FUZZ_CHECK(handler.GetLabel() == mModel[h].label.c_str());
-      FUZZ_CHECK(handler.Narrow(RDCHandler::GetNarrowInstanceID()) == static_cast<const RDCHandler*>(&handler));
+      FUZZ_CHECK(handler.Narrow(RDCHandler::GetNarrowInstanceID()) ==
+                 static_cast<const RDCHandler*>(&handler));
       FUZZ_CHECK(handler.Narrow(ANINode::GetNarrowInstanceID()) == static_cast<const ANINode*>(&handler));
       FUZZ_CHECK(handler.Narrow(RDCData::GetNarrowInstanceID()) == nullptr);
     }

@@ -5,8 +5,8 @@
 // output is compared, and so is the call in which it arrives: the model gives
 // each call the outputs that the characters seen so far settle, and no others.
 #include <algorithm>  // std::find
-#include <cstddef>  // std::size_t
-#include <cstdint>  // std::uint8_t
+#include <cstddef>    // std::size_t
+#include <cstdint>    // std::uint8_t
 #include <optional>
 #include <string>
 #include <vector>

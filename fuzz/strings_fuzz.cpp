@@ -152,9 +152,18 @@ class StringsModel {
       case 2: {  // KXString(n), KXString(), KXString(nullptr)
         const std::uint32_t n = mIn.Below(40);
         switch (mIn.Below(3)) {
-          case 0: mSlots[i].emplace(n); mSlotRep[i] = NewRep("", n + 1); break;
-          case 1: mSlots[i].emplace(); mSlotRep[i] = NewRep("", 1); break;
-          default: mSlots[i].emplace(nullptr); mSlotRep[i] = NewRep("", 1); break;
+          case 0:
+            mSlots[i].emplace(n);
+            mSlotRep[i] = NewRep("", n + 1);
+            break;
+          case 1:
+            mSlots[i].emplace();
+            mSlotRep[i] = NewRep("", 1);
+            break;
+          default:
+            mSlots[i].emplace(nullptr);
+            mSlotRep[i] = NewRep("", 1);
+            break;
         }
         break;
       }

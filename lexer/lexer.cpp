@@ -142,9 +142,7 @@ unsigned int NextWithSameStart(const CVArray& patterns, const unsigned int* tabl
 
 // ---- SimpLex ---------------------------------------------------------------------
 
-SimpLex::SimpLex() : mPatterns(16), mPatternIndex(0), mMatched(0), mStartIndex(nullptr) {
-  SimpLex::Reset();
-}
+SimpLex::SimpLex() : mPatterns(16), mPatternIndex(0), mMatched(0), mStartIndex(nullptr) { SimpLex::Reset(); }
 
 // Delegating: once SimpLex() has run the object is complete, so a failure in
 // this body runs the destructor, which deletes the records copied so far.

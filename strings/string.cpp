@@ -30,18 +30,12 @@ const char* TextOrEmpty(const char* buffer) { return buffer != nullptr ? buffer 
 // ---- KXString::KXStringObject ----------------------------------------------
 
 KXString::KXStringObject::KXStringObject(unsigned int n)
-    : mBuffer(new char[CheckedRoom(n) + std::uint64_t{1}]),
-      mCapacity(n + 1),
-      mLength(0),
-      mRefCount(1) {
+    : mBuffer(new char[CheckedRoom(n) + std::uint64_t{1}]), mCapacity(n + 1), mLength(0), mRefCount(1) {
   mBuffer[0] = '\0';
 }
 
 KXString::KXStringObject::KXStringObject(char* text, bool adopt)
-    : mBuffer(nullptr),
-      mCapacity(1),
-      mLength(text != nullptr ? LengthOf(text) : 0),
-      mRefCount(1) {
+    : mBuffer(nullptr), mCapacity(1), mLength(text != nullptr ? LengthOf(text) : 0), mRefCount(1) {
   mCapacity = mLength + 1;
   if (text == nullptr) return;
   if (adopt) {
@@ -93,8 +87,7 @@ KXString::KXStringObject* KXString::KXStringObject::Destroy() {
 
 KXString::KXString(unsigned int n) : mObject(new KXStringObject(n)) {}
 
-KXString::KXString(const char* text)
-    : mObject(new KXStringObject(IsEmptyText(text) ? 0u : LengthOf(text))) {
+KXString::KXString(const char* text) : mObject(new KXStringObject(IsEmptyText(text) ? 0u : LengthOf(text))) {
   // The room is exactly the text's length, which has no NUL before its end:
   // the append would copy all of it, so the text and its terminator are
   // copied at once instead of being scanned again.
@@ -145,8 +138,7 @@ unsigned int KXString::count(const char* needle, unsigned int len) {
   const char* text = mObject->mBuffer;
   const char* terminator = text + mObject->mLength;
   unsigned int hits = 0;
-  for (const char* hit = std::strstr(text, needle); hit != nullptr;
-       hit = std::strstr(text, needle)) {
+  for (const char* hit = std::strstr(text, needle); hit != nullptr; hit = std::strstr(text, needle)) {
     ++hits;
     // Resume len characters on, but never past the terminator.
     const std::size_t rest = static_cast<std::size_t>(terminator - hit);

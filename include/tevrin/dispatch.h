@@ -210,7 +210,8 @@ class TEVRIN_EXPORT RDCDispatcher : public ANIList {
   TEVRIN_NO_EXPORT RDCHandler* Locate(const Tevrin33::KXString& label, std::uint32_t* position);
   /// Finds both handlers and moves the first once at most, as `placement`
   /// requires.
-  TEVRIN_NO_EXPORT void Reorder(const Tevrin33::KXString& a, const Tevrin33::KXString& b, Placement placement);
+  TEVRIN_NO_EXPORT void Reorder(const Tevrin33::KXString& a, const Tevrin33::KXString& b,
+                                Placement placement);
 };
 
 #endif  // TEVRIN_DISPATCH_H

@@ -97,8 +97,8 @@ class TEVRIN_EXPORT List {
   /// An end of the list, or a direction along it. Only Left is tested for:
   /// every other value acts as Right.
   enum Side : std::uint32_t {
-    Left = 0,   ///< the left-most end; toward it
-    Right = 1   ///< the right-most end; toward it
+    Left = 0,  ///< the left-most end; toward it
+    Right = 1  ///< the right-most end; toward it
   };
 
   /// One entry (a plain record).
@@ -145,10 +145,10 @@ class TEVRIN_EXPORT List {
   /// The handle of an entry: the identity.
   static void* Convert(Node* node) { return node; }
 
-  Node* mLeftMost;                    ///< null when empty
-  Node* mRightMost;                   ///< null when empty
-  CriticalSectionFactory* mFactory;   ///< borrowed; may be null
-  CriticalSection* mLock;             ///< made by mFactory for this list; owned; may be null
+  Node* mLeftMost;                   ///< null when empty
+  Node* mRightMost;                  ///< null when empty
+  CriticalSectionFactory* mFactory;  ///< borrowed; may be null
+  CriticalSection* mLock;            ///< made by mFactory for this list; owned; may be null
 };
 
 // ---- Narrowing identity ---------------------------------------------------------
@@ -182,7 +182,7 @@ struct TEVRIN_EXPORT NarrowInstance {
   /// Takes the source's number; the counter is unchanged.
   NarrowInstance& operator=(const NarrowInstance&) = default;
 
-  int mId;               ///< identity number of the owning class
+  int mId;  ///< identity number of the owning class
   /// The number the next NarrowInstance takes. It holds 3 from the moment the
   /// library is loaded: the library's identities take their numbers from
   /// Library below, not from the counter, so no initialisation order can
@@ -222,22 +222,20 @@ class TEVRIN_EXPORT ANIList : public List {
   class TEVRIN_EXPORT Iterator {
    public:
     /// `list` must be non-null and outlive the walk.
-    Iterator(ANIList* list, List::Side direction)
-        : mList(list), mDirection(direction), mCurrent(nullptr) {}
+    Iterator(ANIList* list, List::Side direction) : mList(list), mDirection(direction), mCurrent(nullptr) {}
     /// Steps to the next node; whether there is one.
     bool operator++(int) {
-      mCurrent = mCurrent == nullptr
-                     ? mList->GetMost(mDirection == List::Left ? List::Right : List::Left)
-                     : mList->GetNext(mDirection, mCurrent);
+      mCurrent = mCurrent == nullptr ? mList->GetMost(mDirection == List::Left ? List::Right : List::Left)
+                                     : mList->GetNext(mDirection, mCurrent);
       return mCurrent != nullptr;
     }
     /// The current node; null before the first step and after the last.
     ANINode* operator->() const { return static_cast<ANINode*>(mList->Access(mCurrent)); }
 
    private:
-    ANIList* mList;           ///< the list walked
-    List::Side mDirection;    ///< direction of each step
-    void* mCurrent;           ///< current entry; null before the first step and after the last
+    ANIList* mList;         ///< the list walked
+    List::Side mDirection;  ///< direction of each step
+    void* mCurrent;         ///< current entry; null before the first step and after the last
   };
 
   /// An empty node list; `factory` as for List (asked once for the section,
@@ -281,8 +279,8 @@ class TEVRIN_EXPORT ANINode {
   static NarrowInstance mNarrowInstanceANINode;  ///< ANINode's identity
 
  protected:
-  ANIList* mList;   ///< the list the node is linked into; null when unlinked
-  void* mHandle;    ///< the node's entry in mList; null when it has none
+  ANIList* mList;  ///< the list the node is linked into; null when unlinked
+  void* mHandle;   ///< the node's entry in mList; null when it has none
 
   friend class ANIList;
 };

@@ -46,10 +46,10 @@ class TEVRIN_EXPORT KXString {
   /// one reference, and destroys itself when DecRef drops the last one.
   class TEVRIN_EXPORT KXStringObject {
    public:
-    char* mBuffer;             ///< text + NUL, from new[]; owned; null only for null text
-    unsigned int mCapacity;    ///< bytes in mBuffer, terminator included
-    unsigned int mLength;      ///< characters before the terminator
-    unsigned int mRefCount;    ///< holders sharing this representation
+    char* mBuffer;           ///< text + NUL, from new[]; owned; null only for null text
+    unsigned int mCapacity;  ///< bytes in mBuffer, terminator included
+    unsigned int mLength;    ///< characters before the terminator
+    unsigned int mRefCount;  ///< holders sharing this representation
 
     /// Empty text with room for `n` characters (a buffer of n + 1 bytes).
     /// Throws std::bad_array_new_length when n + 1 does not fit in 32 bits.
@@ -142,9 +142,9 @@ class TEVRIN_EXPORT KXString {
   /// As above for every other integer type, so that `s[0]`, `s[i]` with a
   /// `std::size_t` or a `long` pick this class's indexing rather than the
   /// pointer conversion's. A negative index gives NUL.
-  template <class Index, typename std::enable_if<std::is_integral<Index>::value &&
-                                                     !std::is_same<Index, bool>::value,
-                                                 int>::type = 0>
+  template <class Index,
+            typename std::enable_if<std::is_integral<Index>::value && !std::is_same<Index, bool>::value,
+                                    int>::type = 0>
   char operator[](Index index) const {
     if constexpr (std::is_signed<Index>::value) {
       if (index < 0) return '\0';

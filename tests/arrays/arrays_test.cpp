@@ -53,10 +53,17 @@ TEST(VArrayGranularity, RoundsUpToAPowerOfTwo) {
     unsigned int granularity;
   };
   const Case cases[] = {
-      {0, 1},          {1, 1},          {2, 2},
-      {3, 4},          {10, 16},        {16, 16},
-      {17, 32},        {100, 128},      {2147483647u, 2147483648u},
-      {2147483648u, 2147483648u},       {2147483649u, 2147483648u},
+      {0, 1},
+      {1, 1},
+      {2, 2},
+      {3, 4},
+      {10, 16},
+      {16, 16},
+      {17, 32},
+      {100, 128},
+      {2147483647u, 2147483648u},
+      {2147483648u, 2147483648u},
+      {2147483649u, 2147483648u},
       {4294967295u, 2147483648u},
   };
   for (const Case& c : cases) {
@@ -154,8 +161,8 @@ TEST(VArrayGrowth, UnrepresentableSlotCountIsRefused) {
     unsigned int granularity;
     unsigned int index;
   };
-  const Case cases[] = {{16, 4294967295u}, {1, 4294967295u}, {1, 4294967294u}, {16, 4294967280u},
-                        {2147483648u, 2147483647u}};
+  const Case cases[] = {
+      {16, 4294967295u}, {1, 4294967295u}, {1, 4294967294u}, {16, 4294967280u}, {2147483648u, 2147483647u}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "granularity " << c.granularity << " index " << c.index);
     VArray fresh(c.granularity);
@@ -190,30 +197,60 @@ TEST(CVArrayEdit, InsertRemoveAppend) {
     unsigned int count;
   };
   const Case cases[] = {
-      {"insert past count+1", {a, b}, [](ArrayProbe& x) { return x.Insert(3, p); }, false,
-       {a, b, nullptr, nullptr}, 2},
-      {"insert at count appends", {a, b}, [](ArrayProbe& x) { return x.Insert(2, p); }, true,
-       {a, b, p, nullptr}, 3},
-      {"insert at front", {a, b}, [](ArrayProbe& x) { return x.Insert(0, p); }, true,
-       {p, a, b, nullptr}, 3},
-      {"insert in the middle", {a, b}, [](ArrayProbe& x) { return x.Insert(1, p); }, true,
-       {a, p, b, nullptr}, 3},
-      {"insert into empty", {}, [](ArrayProbe& x) { return x.Insert(0, p); }, true,
-       {p, nullptr, nullptr, nullptr}, 1},
+      {"insert past count+1",
+       {a, b},
+       [](ArrayProbe& x) { return x.Insert(3, p); },
+       false,
+       {a, b, nullptr, nullptr},
+       2},
+      {"insert at count appends",
+       {a, b},
+       [](ArrayProbe& x) { return x.Insert(2, p); },
+       true,
+       {a, b, p, nullptr},
+       3},
+      {"insert at front", {a, b}, [](ArrayProbe& x) { return x.Insert(0, p); }, true, {p, a, b, nullptr}, 3},
+      {"insert in the middle",
+       {a, b},
+       [](ArrayProbe& x) { return x.Insert(1, p); },
+       true,
+       {a, p, b, nullptr},
+       3},
+      {"insert into empty",
+       {},
+       [](ArrayProbe& x) { return x.Insert(0, p); },
+       true,
+       {p, nullptr, nullptr, nullptr},
+       1},
       {"insert past empty", {}, [](ArrayProbe& x) { return x.Insert(1, p); }, false, {}, 0},
-      {"insert that grows", {a, b, c}, [](ArrayProbe& x) { return x.Insert(0, p); }, true,
-       {p, a, b, c, nullptr, nullptr, nullptr, nullptr}, 4},
-      {"remove at count", {a, b}, [](ArrayProbe& x) { return x.Remove(2); }, false,
-       {a, b, nullptr, nullptr}, 2},
+      {"insert that grows",
+       {a, b, c},
+       [](ArrayProbe& x) { return x.Insert(0, p); },
+       true,
+       {p, a, b, c, nullptr, nullptr, nullptr, nullptr},
+       4},
+      {"remove at count",
+       {a, b},
+       [](ArrayProbe& x) { return x.Remove(2); },
+       false,
+       {a, b, nullptr, nullptr},
+       2},
       {"remove from empty", {}, [](ArrayProbe& x) { return x.Remove(0); }, false, {}, 0},
-      {"remove first: vacated slot keeps its pointer", {a, b}, [](ArrayProbe& x) { return x.Remove(0); },
-       true, {b, b, nullptr, nullptr}, 1},
-      {"remove middle", {a, b, c}, [](ArrayProbe& x) { return x.Remove(1); }, true,
-       {a, c, c, nullptr}, 2},
+      {"remove first: vacated slot keeps its pointer",
+       {a, b},
+       [](ArrayProbe& x) { return x.Remove(0); },
+       true,
+       {b, b, nullptr, nullptr},
+       1},
+      {"remove middle", {a, b, c}, [](ArrayProbe& x) { return x.Remove(1); }, true, {a, c, c, nullptr}, 2},
       {"remove last", {a, b, c}, [](ArrayProbe& x) { return x.Remove(2); }, true, {a, b, c, nullptr}, 2},
       {"append", {a}, [](ArrayProbe& x) { return x.Append(p); }, true, {a, p, nullptr, nullptr}, 2},
-      {"append that grows", {a, b, c}, [](ArrayProbe& x) { return x.Append(p); }, true,
-       {a, b, c, p, nullptr, nullptr, nullptr, nullptr}, 4},
+      {"append that grows",
+       {a, b, c},
+       [](ArrayProbe& x) { return x.Append(p); },
+       true,
+       {a, b, c, p, nullptr, nullptr, nullptr, nullptr},
+       4},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -326,10 +363,10 @@ TEST(VArrayShrink, OnlyADerivedClassShrinks) {
 
   EXPECT_TRUE(array.CheckSize(20, false));  // no shrink asked
   EXPECT_EQ(ArrayProbe::Items(array), block);
-  EXPECT_TRUE(array.CheckSize(40, true));   // target 48 = size: nothing
+  EXPECT_TRUE(array.CheckSize(40, true));  // target 48 = size: nothing
   EXPECT_EQ(ArrayProbe::Items(array), block);
 
-  EXPECT_TRUE(array.CheckSize(20, true));   // target 32
+  EXPECT_TRUE(array.CheckSize(20, true));  // target 32
   EXPECT_EQ(ArrayProbe::Size(array), 32u);
   for (unsigned int i = 0; i < 32; ++i) ASSERT_EQ(array.Get(i), &gObjects[i % 8]) << i;
   EXPECT_EQ(array.Get(32), nullptr) << "pointers above the target are dropped";

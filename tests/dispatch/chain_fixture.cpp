@@ -22,8 +22,8 @@ void Chain::Add(const std::string& text) {
     const bool inactive = token[0] == '~';
     if (inactive) token.erase(0, 1);
     const bool unlabelled = token[0] == '_';
-    TestHandler& handler =
-        Make(List::Right, unlabelled ? std::string() : token, unlabelled && token.size() > 1 ? token[1] : '?');
+    TestHandler& handler = Make(List::Right, unlabelled ? std::string() : token,
+                                unlabelled && token.size() > 1 ? token[1] : '?');
     if (inactive) handler.Deactivate();
     if (suffix == '!' || suffix == '+') {
       const bool go = suffix == '+';

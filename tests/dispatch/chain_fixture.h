@@ -85,7 +85,8 @@ class TestHandler : public RDCHandler {
   bool IsLinked() const { return mList != nullptr; }
 
   void* Narrow(int id) const override {
-    return id == GetNarrowInstanceID() ? static_cast<void*>(const_cast<TestHandler*>(this)) : RDCHandler::Narrow(id);
+    return id == GetNarrowInstanceID() ? static_cast<void*>(const_cast<TestHandler*>(this))
+                                       : RDCHandler::Narrow(id);
   }
   static int GetNarrowInstanceID() { return mIdentity.mId; }
   static NarrowInstance mIdentity;

@@ -20,7 +20,8 @@ class TestData : public RDCData {
  public:
   explicit TestData(bool defaultContinue) : RDCData(defaultContinue) {}
   void* Narrow(int id) const override {
-    return id == GetNarrowInstanceID() ? static_cast<void*>(const_cast<TestData*>(this)) : RDCData::Narrow(id);
+    return id == GetNarrowInstanceID() ? static_cast<void*>(const_cast<TestData*>(this))
+                                       : RDCData::Narrow(id);
   }
   static int GetNarrowInstanceID() { return mIdentity.mId; }
   static NarrowInstance mIdentity;
@@ -50,7 +51,8 @@ TEST(DispatchNarrowing, LibraryIdentitiesAndAnswers) {
 
   RDCHandler handler(nullptr, List::Right);
   EXPECT_EQ(handler.Narrow(RDCHandler::GetNarrowInstanceID()), static_cast<void*>(&handler));
-  EXPECT_EQ(handler.Narrow(ANINode::GetNarrowInstanceID()), static_cast<void*>(static_cast<ANINode*>(&handler)));
+  EXPECT_EQ(handler.Narrow(ANINode::GetNarrowInstanceID()),
+            static_cast<void*>(static_cast<ANINode*>(&handler)));
   for (int other : {RDCData::GetNarrowInstanceID(), TestData::GetNarrowInstanceID(), -1, 1000}) {
     EXPECT_EQ(handler.Narrow(other), nullptr) << other;
   }
@@ -63,7 +65,8 @@ TEST(DispatchNarrowing, LibraryIdentitiesAndAnswers) {
 
   const TestData derived(false);
   EXPECT_EQ(derived.Narrow(TestData::GetNarrowInstanceID()), static_cast<const void*>(&derived));
-  EXPECT_EQ(derived.Narrow(RDCData::GetNarrowInstanceID()), static_cast<const void*>(static_cast<const RDCData*>(&derived)));
+  EXPECT_EQ(derived.Narrow(RDCData::GetNarrowInstanceID()),
+            static_cast<const void*>(static_cast<const RDCData*>(&derived)));
   EXPECT_EQ(derived.Narrow(RDCHandler::GetNarrowInstanceID()), nullptr);
 }
 
@@ -95,8 +98,8 @@ TEST(DispatchPass, CallsActiveHandlersLeftToRightUntilOneStops) {
   const Case cases[] = {
       {"A B C", true, "A B C", true},
       {"A B! C", true, "A B", false},
-      {"A B C!", true, "A B C", false},    // stopped by the last: reads false
-      {"A B C", false, "A", false},        // only the left-most, unless it continues
+      {"A B C!", true, "A B C", false},  // stopped by the last: reads false
+      {"A B C", false, "A", false},      // only the left-most, unless it continues
       {"A B+ C", false, "A", false},
       {"A+ B+ C", false, "A B C", false},
       {"A+ B C+", false, "A B", false},
@@ -194,8 +197,8 @@ TEST(DispatchPass, FollowsTheChainAsHandlersChangeIt) {
       {"destroys the next one", "A B C", "A", [](Chain& c) { c.Destroy("B"); }, "A C", "A C"},
       {"destroys the next node", "A x B", "A", [](Chain& c) { c.Destroy("x"); }, "A B", "A B"},
       {"destroys an earlier one", "A B C", "B", [](Chain& c) { c.Destroy("A"); }, "A B C", "B C"},
-      {"brings a later one next", "A B C D", "A", [](Chain& c) { c.dispatcher->PlaceAfter("D", "A"); }, "A D B C",
-       "A D B C"},
+      {"brings a later one next", "A B C D", "A", [](Chain& c) { c.dispatcher->PlaceAfter("D", "A"); },
+       "A D B C", "A D B C"},
       {"moves a later one behind", "A B C D", "A", [](Chain& c) { c.dispatcher->Order("C", "A"); }, "A B D",
        "C A B D"},
       {"moves an earlier one ahead", "A B C D", "B", [](Chain& c) { c.dispatcher->PlaceAfter("A", "D"); },
@@ -244,17 +247,17 @@ TEST(DispatchLabels, ActivateWithLabelInAChain) {
     const char* after;
   };
   const Case cases[] = {
-      {"_1 A", "_1", "", false, "_1 A"},     // empty label refused
+      {"_1 A", "_1", "", false, "_1 A"},  // empty label refused
       {"A B", "A", "", true, "A B"},
       {"_1 A", "_1", "A", false, "_1 A"},    // taken by an active handler
       {"_1 ~A", "_1", "A", false, "_1 ~A"},  // taken by an inactive one
       {"A ~B", "A", "B", true, "A ~B"},
-      {"~A", "A", "A", false, "~A"},         // its own label: does not reactivate
+      {"~A", "A", "A", false, "~A"},  // its own label: does not reactivate
       {"A", "A", "A", true, "A"},
-      {"A B", "A", "Z", true, "Z B"},        // relabelled, stays active
-      {"~A B", "A", "Z", true, "Z B"},       // relabelled and activated
+      {"A B", "A", "Z", true, "Z B"},   // relabelled, stays active
+      {"~A B", "A", "Z", true, "Z B"},  // relabelled and activated
       {"_1 x", "_1", "N", true, "N x"},
-      {"_1 AB", "_1", "A", true, "A AB"},    // equal text only, not a prefix
+      {"_1 AB", "_1", "A", true, "A AB"},  // equal text only, not a prefix
       {"_1 A", "_1", "AB", true, "AB A"},
   };
   for (const Case& row : cases) {
@@ -272,10 +275,9 @@ TEST(DispatchLabels, FreeHandlerTakesAnyLabel) {
     bool result;
   };
   const Case cases[] = {
-      {nullptr, false, "A", true},
-      {nullptr, false, "", false},  // empty label, inactive: stays inactive
-      {"A", false, "", true},       // active: stays active under the empty label
-      {"A", true, "A", true},       // its own label again: taken, so activated
+      {nullptr, false, "A", true}, {nullptr, false, "", false},  // empty label, inactive: stays inactive
+      {"A", false, "", true},                                    // active: stays active under the empty label
+      {"A", true, "A", true},                                    // its own label again: taken, so activated
       {"A", false, "B", true},
   };
   for (const Case& row : cases) {

@@ -17,18 +17,27 @@ enum class Op { Order, PlaceAfter, PlaceBefore };
 
 const char* OpName(Op op) {
   switch (op) {
-    case Op::Order: return "Order";
-    case Op::PlaceAfter: return "PlaceAfter";
-    case Op::PlaceBefore: return "PlaceBefore";
+    case Op::Order:
+      return "Order";
+    case Op::PlaceAfter:
+      return "PlaceAfter";
+    case Op::PlaceBefore:
+      return "PlaceBefore";
   }
   return "?";
 }
 
 void Apply(RDCDispatcher& dispatcher, Op op, const KXString& a, const KXString& b) {
   switch (op) {
-    case Op::Order: dispatcher.Order(a, b); break;
-    case Op::PlaceAfter: dispatcher.PlaceAfter(a, b); break;
-    case Op::PlaceBefore: dispatcher.PlaceBefore(a, b); break;
+    case Op::Order:
+      dispatcher.Order(a, b);
+      break;
+    case Op::PlaceAfter:
+      dispatcher.PlaceAfter(a, b);
+      break;
+    case Op::PlaceBefore:
+      dispatcher.PlaceBefore(a, b);
+      break;
   }
 }
 
@@ -46,7 +55,8 @@ struct Case {
 void Check(const Case* begin, const Case* end) {
   for (const Case* row = begin; row != end; ++row) {
     Chain chain(row->before);
-    const std::string call = std::string(OpName(row->op)) + "(" + row->a + ", " + row->b + ") on " + row->before;
+    const std::string call =
+        std::string(OpName(row->op)) + "(" + row->a + ", " + row->b + ") on " + row->before;
     RDCHandler* first = chain.dispatcher->Find(row->a);
     const int enters = chain.factory.counts.enters;
 

@@ -129,8 +129,8 @@ class PlainLexer {
     return top;
   }
   void Emit(bool isToken, int value) {
-    mLog->events.push_back({isToken, value, mLog->call, static_cast<unsigned int>(mIndex),
-                            static_cast<unsigned int>(mMatched)});
+    mLog->events.push_back(
+        {isToken, value, mLog->call, static_cast<unsigned int>(mIndex), static_cast<unsigned int>(mMatched)});
   }
 
   Log* mLog;
@@ -186,10 +186,13 @@ class Run {
       if (mOptions.swapForCopies && Between(0, 9) == 0) SwapForCopy();
       const char ch = RandomInputChar();
       mInput += ch;
-      if (!Call(Printable(std::string(1, ch)), [&] { mLexer->Feed(ch); }, [&] { mPlain.Input(ch); }))
+      if (!Call(
+              Printable(std::string(1, ch)), [&] { mLexer->Feed(ch); }, [&] { mPlain.Input(ch); }))
         return false;
     }
-    if (!Call("flush", [&] { mLexer->End(); }, [&] { mPlain.Flush(); })) return false;
+    if (!Call(
+            "flush", [&] { mLexer->End(); }, [&] { mPlain.Flush(); }))
+      return false;
     if (!mAddedMidStream) {
       EXPECT_EQ(Stream(mLog), BruteForce(mAdded, mInput)) << Describe();
       if (Stream(mLog) != BruteForce(mAdded, mInput)) return false;

@@ -1,6 +1,6 @@
 // Behaviour of SimpLex: outputs and the calls they arrive in, the matching
 // state, adding patterns mid-match, copies, and allocation failures.
-#include <memory>   // std::unique_ptr
+#include <memory>  // std::unique_ptr
 #include <string>
 #include <utility>  // std::pair
 #include <vector>
@@ -46,8 +46,8 @@ TEST(SimpLexTest, WorkedExampleGivesEachOutputInItsCallWithTheStateAroundIt) {
     State after;
   };
   const Step steps[] = {
-      {'a', "", {0, 1}},    {'b', "", {0, 2}},    {'x', "<1>x", {0, 0}}, {'a', "", {0, 1}},
-      {'b', "", {0, 2}},    {'c', "<2>", {0, 0}}, {'b', "<3>", {0, 0}},  {kFlush, "", {0, 0}},
+      {'a', "", {0, 1}}, {'b', "", {0, 2}},    {'x', "<1>x", {0, 0}}, {'a', "", {0, 1}},
+      {'b', "", {0, 2}}, {'c', "<2>", {0, 0}}, {'b', "<3>", {0, 0}},  {kFlush, "", {0, 0}},
   };
   for (const Step& step : steps) {
     if (step.ch == kFlush)
@@ -79,17 +79,25 @@ TEST(SimpLexTest, OutputsArriveInStreamOrderDuringTheRightCall) {
       {"only empty patterns", {{"", 1}, {"", 2}}, "ab", {"a", "b", ""}},
       {"one-character pattern", {{"x", 7}}, "axb", {"a", "<7>", "b", ""}},
       {"same text twice: the later token", {{"ab", 1}, {"ab", 5}}, "ab", {"", "<5>", ""}},
-      {"inner match settled by the failing character", {{"abcd", 1}, {"bc", 2}}, "abce", {"", "", "", "a<2>e", ""}},
+      {"inner match settled by the failing character",
+       {{"abcd", 1}, {"bc", 2}},
+       "abce",
+       {"", "", "", "a<2>e", ""}},
       {"held until Flush, then passed through", {{"abcd", 1}, {"bcd", 2}}, "abc", {"", "", "", "abc"}},
-      {"prefix pattern completed by the next character", {{"ab", 1}, {"abc", 2}}, "abd", {"", "", "<1>d", ""}},
+      {"prefix pattern completed by the next character",
+       {{"ab", 1}, {"abc", 2}},
+       "abd",
+       {"", "", "<1>d", ""}},
       {"prefix pattern completed by Flush", {{"ab", 1}, {"abc", 2}}, "ab", {"", "", "<1>"}},
       {"Flush in two passes", {{"ab", 1}, {"abc", 2}, {"b", 3}}, "a", {"", "a"}},
       {"Flush lexes the held text again", {{"abcde", 1}, {"bc", 2}}, "abcd", {"", "", "", "", "a<2>d"}},
       {"more held characters than one stack block",
        {{longPattern, 1}, {"a", 2}},
        std::string(20, 'a') + "c",
-       {"", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
-        "<2><2><2><2><2><2><2><2><2><2><2><2><2><2><2><2><2><2><2><2>c", ""}},
+       {"", "", "", "", "", "", "",
+        "", "", "", "", "", "", "",
+        "", "", "", "", "", "", "<2><2><2><2><2><2><2><2><2><2><2><2><2><2><2><2><2><2><2><2>c",
+        ""}},
   };
   for (const OutputCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,7 +158,8 @@ TEST(SimpLexTest, ResetDropsAPendingMatchSilentlyAndKeepsThePatterns) {
 class CallingBackLexer : public RecordingLexer {
  public:
   enum Action { kInput, kFlush, kReset, kAddPattern };
-  CallingBackLexer(Log* log, Action action, bool onToken) : RecordingLexer(log), mAction(action), mOnToken(onToken) {}
+  CallingBackLexer(Log* log, Action action, bool onToken)
+      : RecordingLexer(log), mAction(action), mOnToken(onToken) {}
 
  protected:
   void Output(int token) override {
@@ -167,9 +176,15 @@ class CallingBackLexer : public RecordingLexer {
     if (mInside) return;
     mInside = true;
     switch (mAction) {
-      case kInput: Input('a'); break;
-      case kFlush: Flush(); break;
-      case kReset: Reset(); break;
+      case kInput:
+        Input('a');
+        break;
+      case kFlush:
+        Flush();
+        break;
+      case kReset:
+        Reset();
+        break;
       case kAddPattern:
         ++mAdded;
         Add(("ab" + std::to_string(mAdded)).c_str(), 100 + mAdded);
@@ -257,8 +272,20 @@ TEST(SimpLexTest, AddPatternKeepsAPendingMatchOnItsOwnRecord) {
       {"longer pattern goes in front", {{"ab", 1}}, "a", {"xyz", 9}, {1, 1}, "b", "<1>"},
       {"same length goes in front", {{"ab", 1}}, "a", {"cd", 9}, {1, 1}, "b", "<1>"},
       {"shorter pattern goes behind", {{"ab", 1}}, "a", {"b", 9}, {0, 1}, "b", "<1>"},
-      {"pending on a later record, new one behind it", {{"abcd", 1}, {"abxy", 2}}, "abc", {"zz", 9}, {1, 3}, "d", "<1>"},
-      {"pending on a later record, new one in front", {{"abcd", 1}, {"abxy", 2}}, "abc", {"qqqq", 8}, {2, 3}, "d", "<1>"},
+      {"pending on a later record, new one behind it",
+       {{"abcd", 1}, {"abxy", 2}},
+       "abc",
+       {"zz", 9},
+       {1, 3},
+       "d",
+       "<1>"},
+      {"pending on a later record, new one in front",
+       {{"abcd", 1}, {"abxy", 2}},
+       "abc",
+       {"qqqq", 8},
+       {2, 3},
+       "d",
+       "<1>"},
       {"empty pattern changes nothing", {{"ab", 1}}, "a", {"", 9}, {0, 1}, "b", "<1>"},
       {"an idle lexer stays idle", {{"ab", 1}}, "", {"xyz", 9}, {0, 0}, "xyzab", "<9><1>"},
   };

@@ -32,11 +32,22 @@ class JsonReader {
       if (ch == '\\') {
         const char escape = Next();
         switch (escape) {
-          case 'n': ch = '\n'; break;
-          case 't': ch = '\t'; break;
-          case 'r': ch = '\r'; break;
-          case 'u': ch = static_cast<char>(std::stoi(mText.substr(mPos, 4), nullptr, 16)); mPos += 4; break;
-          default: ch = escape; break;  // \" \\ \/
+          case 'n':
+            ch = '\n';
+            break;
+          case 't':
+            ch = '\t';
+            break;
+          case 'r':
+            ch = '\r';
+            break;
+          case 'u':
+            ch = static_cast<char>(std::stoi(mText.substr(mPos, 4), nullptr, 16));
+            mPos += 4;
+            break;
+          default:
+            ch = escape;
+            break;  // \" \\ \/
         }
       }
       value += ch;
@@ -153,7 +164,8 @@ TEST(SimpLexPeerTableTest, EveryRowGivesThePeersMatches) {
   for (const Row& row : rows) {
     lexer_test::Log log;
     lexer_test::RecordingLexer lexer(&log);
-    for (std::size_t i = 0; i < row.patterns.size(); ++i) lexer.Add(row.patterns[i].c_str(), static_cast<int>(i));
+    for (std::size_t i = 0; i < row.patterns.size(); ++i)
+      lexer.Add(row.patterns[i].c_str(), static_cast<int>(i));
     lexer.Feed(row.haystack);
     lexer.End();
     EXPECT_EQ(log.All(), ExpectedStream(row)) << row.name << " on \"" << row.haystack << "\"";

@@ -25,21 +25,11 @@ struct InsertCase {
 };
 
 const InsertCase kInsertCases[] = {
-    {"", List::Left, 0, "N"},
-    {"", List::Right, 0, "N"},
-    {"", kOther, 0, "N"},
-    {"ABC", List::Right, 0, "ABCN"},
-    {"ABC", List::Left, 0, "NABC"},
-    {"ABC", List::Right, 'C', "ABCN"},
-    {"ABC", List::Right, 'A', "ANBC"},
-    {"ABC", List::Right, 'B', "ABNC"},
-    {"ABC", List::Left, 'A', "NABC"},
-    {"ABC", List::Left, 'B', "ANBC"},
-    {"ABC", List::Left, 'C', "ABNC"},
-    {"A", List::Left, 'A', "NA"},
-    {"A", List::Right, 'A', "AN"},
-    {"ABC", kOther, 'A', "ANBC"},
-    {"ABC", kAllOnes, 0, "ABCN"},
+    {"", List::Left, 0, "N"},          {"", List::Right, 0, "N"},         {"", kOther, 0, "N"},
+    {"ABC", List::Right, 0, "ABCN"},   {"ABC", List::Left, 0, "NABC"},    {"ABC", List::Right, 'C', "ABCN"},
+    {"ABC", List::Right, 'A', "ANBC"}, {"ABC", List::Right, 'B', "ABNC"}, {"ABC", List::Left, 'A', "NABC"},
+    {"ABC", List::Left, 'B', "ANBC"},  {"ABC", List::Left, 'C', "ABNC"},  {"A", List::Left, 'A', "NA"},
+    {"A", List::Right, 'A', "AN"},     {"ABC", kOther, 'A', "ANBC"},      {"ABC", kAllOnes, 0, "ABCN"},
 };
 
 TEST(ListInsert, PlacesTheEntryOnTheSideOfRefOrAtTheEnd) {
@@ -79,7 +69,8 @@ TEST(ListRemove, UnlinksTheEntryAndMendsTheEnds) {
     char removed;  // 0 for a null handle
     const char* after;
   } const cases[] = {
-      {"A", 'A', ""}, {"ABC", 'A', "BC"}, {"ABC", 'B', "AC"}, {"ABC", 'C', "AB"}, {"ABC", 0, "ABC"}, {"", 0, ""},
+      {"A", 'A', ""},     {"ABC", 'A', "BC"}, {"ABC", 'B', "AC"},
+      {"ABC", 'C', "AB"}, {"ABC", 0, "ABC"},  {"", 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.before) + " remove " + (c.removed ? c.removed : '0'));

@@ -14,14 +14,14 @@ namespace lists_test {
 // What the sections of one CountingFactory saw. Plain counters: the log must
 // not allocate, or it would disturb the allocation-failure sweeps.
 struct LockLog {
-  int created = 0;          // sections made by Create
-  int destroyed = 0;        // sections destroyed (through Delete)
+  int created = 0;    // sections made by Create
+  int destroyed = 0;  // sections destroyed (through Delete)
   int enters = 0;
   int leaves = 0;
-  int held = 0;             // entered and not yet left
-  int nested = 0;           // Enter calls made while already held
-  int entersAtDestroy = -1; // `enters` when the section was destroyed
-  int refuseIn = -1;        // when 0, the next Enter throws SectionRefused; counts down
+  int held = 0;              // entered and not yet left
+  int nested = 0;            // Enter calls made while already held
+  int entersAtDestroy = -1;  // `enters` when the section was destroyed
+  int refuseIn = -1;         // when 0, the next Enter throws SectionRefused; counts down
 };
 
 // What a refused Enter throws, as a platform lock may (std::system_error).
@@ -80,7 +80,9 @@ class Named : public ANINode {
 };
 
 // Every node in a test's ANIList is a Named.
-inline char NameOf(void* data) { return data == nullptr ? '-' : static_cast<Named*>(static_cast<ANINode*>(data))->name; }
+inline char NameOf(void* data) {
+  return data == nullptr ? '-' : static_cast<Named*>(static_cast<ANINode*>(data))->name;
+}
 
 // A list with its insides visible. Order() walks the entries through their
 // own links, left to right and back, checks the ends and every pair of

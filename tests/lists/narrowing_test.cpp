@@ -31,7 +31,8 @@ NarrowInstance Leaf::mNarrowInstanceLeaf;
 TEST(Narrowing, ANINodeAnswersOnlyItsOwnIdentity) {
   ANINode node(nullptr, List::Right);
   EXPECT_EQ(node.Narrow(ANINode::GetNarrowInstanceID()), &node);
-  for (int id : {Leaf::GetNarrowInstanceID(), ANINode::GetNarrowInstanceID() + 1, -1, NarrowInstance::mCounter}) {
+  for (int id :
+       {Leaf::GetNarrowInstanceID(), ANINode::GetNarrowInstanceID() + 1, -1, NarrowInstance::mCounter}) {
     SCOPED_TRACE(id);
     EXPECT_EQ(node.Narrow(id), nullptr);
   }

@@ -129,11 +129,11 @@ TEST(ANINodeMove, MovesNPlacesOrToTheEnd) {
       {'X', List::Right, 0, "WYZX"},
       {'X', List::Left, 0, "XWYZ"},
       {'Y', List::Left, 5, "YWXZ"},
-      {'X', List::Right, 3, "WYZX"},           // more than there are
+      {'X', List::Right, 3, "WYZX"},  // more than there are
       {'X', List::Right, 0xFFFFFFFFu, "WYZX"},
       {'Y', List::Left, 1, "WYXZ"},
       {'Y', List::Left, 2, "YWXZ"},
-      {'Z', List::Right, 1, "WXYZ"},           // already at that end
+      {'Z', List::Right, 1, "WXYZ"},  // already at that end
       {'Z', List::Right, 0, "WXYZ"},
       {'W', List::Left, 3, "WXYZ"},
       {'W', List::Left, 0, "WXYZ"},

@@ -70,7 +70,8 @@ TEST(ListThreads, ConcurrentInsertsAndRemovesKeepEveryEntry) {
   // datum it was inserted with, and nothing else is.
   EXPECT_EQ(list.Order(ItemLabel).size(), static_cast<std::size_t>(kThreads * kKeptPerThread));
   std::vector<std::vector<int>> seen(kThreads, std::vector<int>(kRounds, 0));
-  for (void* handle = list.GetMost(List::Left); handle != nullptr; handle = list.GetNext(List::Right, handle)) {
+  for (void* handle = list.GetMost(List::Left); handle != nullptr;
+       handle = list.GetNext(List::Right, handle)) {
     const Item* item = static_cast<const Item*>(list.Access(handle));
     ASSERT_NE(item, nullptr);
     ++seen[item->thread][item->index];
@@ -95,7 +96,8 @@ TEST(ANIListThreads, NodesComeAndGoFromManyThreads) {
   for (int t = 0; t < kThreads; ++t) {
     workers.emplace_back([&, t] {
       for (int i = 0; i < kRounds; ++i) {
-        auto node = std::make_unique<Named>(&list, static_cast<char>('a' + t), i % 2 == 0 ? List::Left : List::Right);
+        auto node =
+            std::make_unique<Named>(&list, static_cast<char>('a' + t), i % 2 == 0 ? List::Left : List::Right);
         if (i % 3 != 0) kept[t].push_back(std::move(node));  // the others unlink here
         if (i % 5 == 0 && !kept[t].empty()) kept[t].erase(kept[t].begin());
       }
@@ -108,7 +110,8 @@ TEST(ANIListThreads, NodesComeAndGoFromManyThreads) {
   for (int t = 0; t < kThreads; ++t) {
     const auto mineInList = std::count(order.begin(), order.end(), static_cast<char>('a' + t));
     EXPECT_EQ(static_cast<std::size_t>(mineInList), kept[t].size());
-    for (const auto& node : kept[t]) EXPECT_EQ(list.Access(node->Handle()), static_cast<ANINode*>(node.get()));
+    for (const auto& node : kept[t])
+      EXPECT_EQ(list.Access(node->Handle()), static_cast<ANINode*>(node.get()));
     total += kept[t].size();
   }
   EXPECT_EQ(order.size(), total);

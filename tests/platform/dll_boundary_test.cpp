@@ -16,10 +16,10 @@
 #if defined(_WIN32) && defined(__GNUC__)
 #include <windows.h>
 
-#include <cstdlib>  // std::free of the demangled names
-#include <cxxabi.h> // abi::__cxa_demangle
-#include <map>      // exported name -> address
-#include <set>      // imported DLL names
+#include <cxxabi.h>  // abi::__cxa_demangle
+#include <cstdlib>   // std::free of the demangled names
+#include <map>       // exported name -> address
+#include <set>       // imported DLL names
 #endif
 
 namespace {
@@ -94,7 +94,9 @@ class LoadedImage {
 
  private:
   template <class T>
-  const T* At(DWORD rva) const { return reinterpret_cast<const T*>(mBase + rva); }
+  const T* At(DWORD rva) const {
+    return reinterpret_cast<const T*>(mBase + rva);
+  }
 
   template <class T>
   const T* Directory(int which) const {
@@ -118,10 +120,21 @@ class LoadedImage {
 HMODULE Library() { return GetModuleHandleA("tevrin.dll"); }
 
 // The exported classes; the only other export is the free operator+.
-const char* const kInterfaceClasses[] = {
-    "Tevrin33::KXString", "Tevrin33::KXStringSequence", "VArray", "CVArray",
-    "CriticalSection", "CriticalSectionFactory", "ScopedCS", "List", "NarrowInstance",
-    "ANIList", "ANINode", "RDCData", "RDCHandler", "RDCDispatcher", "SimpLex"};
+const char* const kInterfaceClasses[] = {"Tevrin33::KXString",
+                                         "Tevrin33::KXStringSequence",
+                                         "VArray",
+                                         "CVArray",
+                                         "CriticalSection",
+                                         "CriticalSectionFactory",
+                                         "ScopedCS",
+                                         "List",
+                                         "NarrowInstance",
+                                         "ANIList",
+                                         "ANINode",
+                                         "RDCData",
+                                         "RDCHandler",
+                                         "RDCDispatcher",
+                                         "SimpLex"};
 
 bool BelongsToTheInterface(const std::string& name) {
   if (name == "operator+(char const*, Tevrin33::KXString const&)") return true;
@@ -144,8 +157,9 @@ TEST(DllBoundary, ExportsTheInterfaceAndNothingElse) {
     EXPECT_TRUE(BelongsToTheInterface(entry.first)) << "exported but not interface: " << entry.first;
   }
   // Spot checks that the interface itself is there, one per subsystem.
-  for (const char* name : {"Tevrin33::KXString::KXString(char const*)", "CVArray::Insert(unsigned int, void*)",
-                           "List::Remove(void*)", "RDCDispatcher::Process(RDCData*)", "vtable for SimpLex"}) {
+  for (const char* name :
+       {"Tevrin33::KXString::KXString(char const*)", "CVArray::Insert(unsigned int, void*)",
+        "List::Remove(void*)", "RDCDispatcher::Process(RDCData*)", "vtable for SimpLex"}) {
     EXPECT_EQ(exports.count(name), 1u) << "not exported: " << name;
   }
 }

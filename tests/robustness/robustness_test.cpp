@@ -125,7 +125,8 @@ TEST(BadInputArray, InsertAndAppendRefuseACountWithNoSlotCount) {
   void* const* block = array.Slots();
   EXPECT_FALSE(array.WithClaim(0xFFFFFFF0u, 0xFFFFFFEFu, [](CVArray& a) { return a.Append(&a); }));
   EXPECT_FALSE(array.WithClaim(0xFFFFFFF0u, 0xFFFFFFEFu, [](CVArray& a) { return a.Insert(0, &a); }));
-  EXPECT_FALSE(array.WithClaim(0xFFFFFFF0u, 0xFFFFFFEFu, [](CVArray& a) { return a.Insert(0xFFFFFFEFu, &a); }));
+  EXPECT_FALSE(
+      array.WithClaim(0xFFFFFFF0u, 0xFFFFFFEFu, [](CVArray& a) { return a.Insert(0xFFFFFFEFu, &a); }));
   EXPECT_EQ(array.Slots(), block) << "no block was obtained or released";
   EXPECT_EQ(array.Count(), 0u);
   EXPECT_EQ(array.Get(0), &array) << "nothing was written";

@@ -2,7 +2,7 @@
 // keep their order through Remove, copy by sharing, give every reference back,
 // and leave the documented state when an allocation fails.
 #include <initializer_list>
-#include <vector>      // expected entries
+#include <vector>  // expected entries
 
 #include <gtest/gtest.h>
 

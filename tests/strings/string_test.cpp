@@ -226,8 +226,7 @@ const EditCase kEdits[] = {
     {"shared, room is not kept", 10, true, [](KXString& s) { s.Append("de"); }, "abcde", 6, false},
     {"shared one character", 0, true, [](KXString& s) { s.Append('d'); }, "abcd", 5, false},
     {"shared <<=", 0, true, [](KXString& s) { s <<= 7; }, "abc7", 6, false},
-    {"shared n 0 takes a private copy", 0, true, [](KXString& s) { s.Append("xyz", 0); }, "abc", 4,
-     false},
+    {"shared n 0 takes a private copy", 0, true, [](KXString& s) { s.Append("xyz", 0); }, "abc", 4, false},
     {"shared self", 0, true, [](KXString& s) { s += s; }, "abcabc", 7, false},
     {"shared own tail", 0, true, [](KXString& s) { s.Append(s.Access() + 1); }, "abcbc", 6, false},
     {"shared NUL character", 0, true, [](KXString& s) { s.Append('\0'); }, "abc", 4, true},
@@ -337,9 +336,9 @@ TEST(KXStringCompare, ByteForByteEquality) {
     bool equal;
   };
   const Case cases[] = {
-      {"ab", "ab", true},   {"ab", "abc", false}, {"abc", "ab", false}, {"abc", "abd", false},
-      {"", "", true},       {"", "a", false},     {"a", "", false},     {"\xff", "\xff", true},
-      {"\xff", "\x7f", false},
+      {"ab", "ab", true},    {"ab", "abc", false},   {"abc", "ab", false},
+      {"abc", "abd", false}, {"", "", true},         {"", "a", false},
+      {"a", "", false},      {"\xff", "\xff", true}, {"\xff", "\x7f", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.left) + " vs " + c.right);
@@ -407,20 +406,14 @@ TEST(KXStringSearch, ContainsAndCount) {
     int contains;
   };
   const Case cases[] = {
-      {"aaaa", "aa", 0, 2, 1},        // non-overlapping from the left
-      {"aaaa", "aa", 1, 3, 1},        // overlapping
-      {"aaaa", "aa", 2, 2, 1},        // len equal to the needle's is the default
-      {"abcabc", "abc", 0, 2, 1},
-      {"abcabc", "abc", 10, 1, 1},    // resumes at the terminator, never past it
-      {"abcabc", "abc", 4, 1, 1},
-      {"abc", "x", 0, 0, 0},
-      {"abc", "bc", 0, 1, 1},
-      {"abc", "cb", 0, 0, 0},
-      {"abc", "abcd", 0, 0, 0},
-      {"abc", "", 0, 0, 1},           // an empty needle: no hits, but contained
-      {"abc", nullptr, 0, 0, 1},      // null stands for the empty needle
-      {"", "a", 0, 0, 0},
-      {"", "", 0, 0, 1},
+      {"aaaa", "aa", 0, 2, 1},                                  // non-overlapping from the left
+      {"aaaa", "aa", 1, 3, 1},                                  // overlapping
+      {"aaaa", "aa", 2, 2, 1},                                  // len equal to the needle's is the default
+      {"abcabc", "abc", 0, 2, 1}, {"abcabc", "abc", 10, 1, 1},  // resumes at the terminator, never past it
+      {"abcabc", "abc", 4, 1, 1}, {"abc", "x", 0, 0, 0},       {"abc", "bc", 0, 1, 1}, {"abc", "cb", 0, 0, 0},
+      {"abc", "abcd", 0, 0, 0},   {"abc", "", 0, 0, 1},  // an empty needle: no hits, but contained
+      {"abc", nullptr, 0, 0, 1},                         // null stands for the empty needle
+      {"", "a", 0, 0, 0},         {"", "", 0, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " / " + (c.needle ? c.needle : "null") + " / " +

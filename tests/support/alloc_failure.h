@@ -94,9 +94,9 @@ std::size_t SweepAllocationFailures(Round&& round, std::size_t limit = 10000) {
 }  // namespace tevrin_test
 
 // Skips the current test where injected failures cannot reach the library.
-#define TEVRIN_REQUIRE_ALLOCATION_INJECTION()                                  \
-  do {                                                                         \
-    if (!::tevrin_test::InjectionReachesLibrary())                             \
+#define TEVRIN_REQUIRE_ALLOCATION_INJECTION()                                         \
+  do {                                                                                \
+    if (!::tevrin_test::InjectionReachesLibrary())                                    \
       GTEST_SKIP() << "the library's allocations bypass this program's operator new"; \
   } while (0)
 
