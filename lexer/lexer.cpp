@@ -270,6 +270,11 @@ void SimpLex::Input(char ch) {
   }
 }
 
+void SimpLex::Input(const char* text, std::size_t length) {
+  if (text == nullptr) return;
+  for (std::size_t i = 0; i < length; ++i) Input(text[i]);
+}
+
 void SimpLex::Reset() {
   mPatternIndex = 0;
   mMatched = 0;

@@ -17,6 +17,8 @@
 #ifndef TEVRIN_LEXER_H
 #define TEVRIN_LEXER_H
 
+#include <cstddef>  // std::size_t
+
 #include "tevrin/arrays.h"
 #include "tevrin/base.h"
 #include "tevrin/strings.h"
@@ -74,6 +76,10 @@ class TEVRIN_EXPORT SimpLex {
   /// the caller, the character and any held-back ones may be lost, and Reset
   /// brings the lexer back to idle.
   void Input(char ch);
+  /// Feeds `length` characters of `text`, NUL included: the outputs, their
+  /// order and the state afterwards are exactly those of calling Input(char)
+  /// for each character in turn. A null `text` does nothing.
+  void Input(const char* text, std::size_t length);
   /// Drops a pending partial match without output: idle again. The patterns
   /// stay.
   virtual void Reset();
