@@ -39,11 +39,17 @@ install(FILES
 file(RELATIVE_PATH TEVRIN_PC_PREFIX_FROM_PCFILE
   ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 string(REGEX REPLACE "/$" "" TEVRIN_PC_PREFIX_FROM_PCFILE "${TEVRIN_PC_PREFIX_FROM_PCFILE}")
+# libdir hangs off exec_prefix and includedir off prefix, as pkg-config users
+# expect when they override either variable.
 foreach(dir LIBDIR INCLUDEDIR)
+  set(base prefix)
+  if(dir STREQUAL "LIBDIR")
+    set(base exec_prefix)
+  endif()
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
     set(TEVRIN_PC_${dir} "${CMAKE_INSTALL_${dir}}")
   else()
-    set(TEVRIN_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+    set(TEVRIN_PC_${dir} "\${${base}}/${CMAKE_INSTALL_${dir}}")
   endif()
 endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/tevrin.pc.in

@@ -14,8 +14,10 @@ function(tevrin_run)
   endif()
 endfunction()
 
-# tevrin_scratch_install(<prefix-var> <build-var>): wipes WORK_DIR, installs
-# the build tree into WORK_DIR/prefix and names the two directories.
+# tevrin_scratch_install(<prefix-var> <build-var> [<component>...]): wipes
+# WORK_DIR, installs the build tree into WORK_DIR/prefix (what a plain
+# `cmake --install` installs, then each component named, such as the
+# examples, which install only when asked for) and names the two directories.
 function(tevrin_scratch_install prefix_var build_var)
   set(prefix ${WORK_DIR}/prefix)
   file(REMOVE_RECURSE ${WORK_DIR})
@@ -24,6 +26,10 @@ function(tevrin_scratch_install prefix_var build_var)
     set(config_args --config ${CONFIG})
   endif()
   tevrin_run(${CMAKE_COMMAND} --install ${TEVRIN_BINARY_DIR} --prefix ${prefix} ${config_args})
+  foreach(component IN LISTS ARGN)
+    tevrin_run(${CMAKE_COMMAND} --install ${TEVRIN_BINARY_DIR} --prefix ${prefix} ${config_args}
+      --component ${component})
+  endforeach()
   set(${prefix_var} ${prefix} PARENT_SCOPE)
   set(${build_var} ${WORK_DIR}/build PARENT_SCOPE)
 endfunction()

@@ -5,7 +5,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/TevrinScratchInstall.cmake)
-tevrin_scratch_install(prefix build)
+tevrin_scratch_install(prefix build examples)
 
 set(examples ${prefix}/${EXAMPLES_DIR})
 if(NOT EXISTS ${examples}/CMakeLists.txt)
