@@ -1,6 +1,8 @@
 // dispatch.cpp - data, handlers and the dispatcher's walks by label.
 #include "tevrin/dispatch.h"
 
+#include <cstdint>  // std::uint32_t
+
 // Constant-initialised from fixed numbers, so that they hold them before any
 // dynamic initialisation runs, whatever the order of translation units.
 NarrowInstance RDCData::mNarrowInstanceRDCData(NarrowInstance::Library::RDCDataIdentity);
@@ -11,6 +13,51 @@ namespace {
 // The handler a node narrows to; null for a node of another kind.
 RDCHandler* AsHandler(ANINode* node) {
   return static_cast<RDCHandler*>(node->Narrow(RDCHandler::GetNarrowInstanceID()));
+}
+
+// The walk shared by every lookup: the left-most handler of `chain` bearing
+// `label`, or null, and its position counting every node from 0 (stored
+// through `position` when that is non-null and a handler is found). Comparing
+// a shared copy of the label allocates nothing.
+RDCHandler* Locate(RDCDispatcher& chain, const Tevrin33::KXString& label, std::uint32_t* position) {
+  std::uint32_t here = 0;
+  ANIList::Iterator walk(&chain, List::Right);
+  for (; walk++; ++here) {
+    RDCHandler* handler = AsHandler(walk.operator->());
+    if (handler != nullptr && handler->GetLabel() == label) {
+      if (position != nullptr) *position = here;
+      return handler;
+    }
+  }
+  return nullptr;
+}
+
+// Where the reordering operations put the handler they move.
+enum class Placement { SomewhereBefore, ImmediatelyAfter, ImmediatelyBefore };
+
+// Finds both handlers and moves the first once at most, as `placement`
+// requires.
+void Reorder(RDCDispatcher& chain, const Tevrin33::KXString& a, const Tevrin33::KXString& b,
+             Placement placement) {
+  std::uint32_t from = 0;  // position of the handler to move
+  std::uint32_t to = 0;    // position of the handler it is placed against
+  RDCHandler* moving = Locate(chain, a, &from);
+  if (moving == nullptr || Locate(chain, b, &to) == nullptr || from == to) return;
+
+  // Move(side, n) leaves the handler just beyond the n-th node it passes. The
+  // counts below are the distances to the place beside the other handler, so
+  // the walk inside Move never runs off the chain; 0 means the handler
+  // already stands there, and must not reach Move, which would send it to
+  // the end.
+  List::Side side = List::Left;
+  std::uint32_t places = 0;
+  if (from > to) {
+    places = placement == Placement::ImmediatelyAfter ? from - to - 1 : from - to;
+  } else if (placement != Placement::SomewhereBefore) {
+    side = List::Right;
+    places = placement == Placement::ImmediatelyBefore ? to - from - 1 : to - from;
+  }
+  if (places != 0) moving->Move(side, places);
 }
 
 }  // namespace
@@ -40,10 +87,16 @@ void RDCHandler::Activate() {
 }
 
 bool RDCHandler::Activate(const Tevrin33::KXString& label) {
-  // mList is cleared when the dispatcher is destroyed (or a move fails), while
-  // mDispatcher keeps the old address: only a linked handler may consult it.
-  RDCDispatcher* chain = mList != nullptr ? mDispatcher : nullptr;
-  if (chain != nullptr && (label.Length() == 0 || chain->Find(label) != nullptr)) return mActive;
+  // The empty label is refused whenever the handler was built on a
+  // dispatcher, which needs no look at the dispatcher itself. The search for
+  // a label already borne does need the chain, and only a linked handler may
+  // consult it: mList is cleared when the dispatcher is destroyed (or a move
+  // fails), while mDispatcher keeps the old address, which may then name
+  // freed memory.
+  if (mDispatcher != nullptr) {
+    if (label.Length() == 0) return mActive;
+    if (mList != nullptr && mDispatcher->Find(label) != nullptr) return mActive;
+  }
   mLabel = label;
   Activate();
   return mActive;
@@ -57,20 +110,7 @@ RDCDispatcher::RDCDispatcher(CriticalSectionFactory* factory) : ANIList(factory)
 
 RDCDispatcher::~RDCDispatcher() = default;
 
-RDCHandler* RDCDispatcher::Locate(const Tevrin33::KXString& label, std::uint32_t* position) {
-  std::uint32_t here = 0;
-  ANIList::Iterator walk(this, List::Right);
-  for (; walk++; ++here) {
-    RDCHandler* handler = AsHandler(walk.operator->());
-    if (handler != nullptr && handler->mLabel == label) {
-      if (position != nullptr) *position = here;
-      return handler;
-    }
-  }
-  return nullptr;
-}
-
-RDCHandler* RDCDispatcher::Find(const Tevrin33::KXString& label) { return Locate(label, nullptr); }
+RDCHandler* RDCDispatcher::Find(const Tevrin33::KXString& label) { return Locate(*this, label, nullptr); }
 
 void RDCDispatcher::Process(RDCData* data) {
   if (data == nullptr) return;
@@ -88,35 +128,13 @@ void RDCDispatcher::Process(RDCData* data) {
 }
 
 void RDCDispatcher::Order(const Tevrin33::KXString& a, const Tevrin33::KXString& b) {
-  Reorder(a, b, Placement::SomewhereBefore);
+  Reorder(*this, a, b, Placement::SomewhereBefore);
 }
 
 void RDCDispatcher::PlaceAfter(const Tevrin33::KXString& a, const Tevrin33::KXString& b) {
-  Reorder(a, b, Placement::ImmediatelyAfter);
+  Reorder(*this, a, b, Placement::ImmediatelyAfter);
 }
 
 void RDCDispatcher::PlaceBefore(const Tevrin33::KXString& a, const Tevrin33::KXString& b) {
-  Reorder(a, b, Placement::ImmediatelyBefore);
-}
-
-void RDCDispatcher::Reorder(const Tevrin33::KXString& a, const Tevrin33::KXString& b, Placement placement) {
-  std::uint32_t from = 0;  // position of the handler to move
-  std::uint32_t to = 0;    // position of the handler it is placed against
-  RDCHandler* moving = Locate(a, &from);
-  if (moving == nullptr || Locate(b, &to) == nullptr || from == to) return;
-
-  // Move(side, n) leaves the handler just beyond the n-th node it passes. The
-  // counts below are the distances to the place beside the other handler, so
-  // the walk inside Move never runs off the chain; 0 means the handler
-  // already stands there, and must not reach Move, which would send it to
-  // the end.
-  List::Side side = List::Left;
-  std::uint32_t places = 0;
-  if (from > to) {
-    places = placement == Placement::ImmediatelyAfter ? from - to - 1 : from - to;
-  } else if (placement != Placement::SomewhereBefore) {
-    side = List::Right;
-    places = placement == Placement::ImmediatelyBefore ? to - from - 1 : to - from;
-  }
-  if (places != 0) moving->Move(side, places);
+  Reorder(*this, a, b, Placement::ImmediatelyBefore);
 }

@@ -20,8 +20,6 @@
 #ifndef TEVRIN_DISPATCH_H
 #define TEVRIN_DISPATCH_H
 
-#include <cstdint>  // std::uint32_t
-
 #include "tevrin/base.h"
 #include "tevrin/lists.h"
 #include "tevrin/strings.h"
@@ -111,13 +109,16 @@ class TEVRIN_EXPORT RDCHandler : public ANINode {
   /// Makes an inactive handler with a non-empty label active; does nothing
   /// otherwise (an unlabelled handler stays inactive).
   void Activate();
-  /// Takes `label` and activates the handler, unless the chain refuses it:
-  /// while the handler is in a chain, an empty label or one that any handler
-  /// of the chain bears (this one included, active or not) changes nothing. A
-  /// handler in no chain (free, cut loose from a destroyed dispatcher, or
-  /// dropped by a failed move) takes any label; the empty label then leaves the active flag as it is.
-  /// The label is shared, not copied, so this allocates nothing. Returns the
-  /// active state afterwards.
+  /// Takes `label` and activates the handler, unless it is refused, which
+  /// changes nothing. A handler built on a dispatcher refuses the empty label
+  /// always, and, while it is in its chain, a label that any handler of the
+  /// chain bears (this one included, active or not). Out of its chain (cut
+  /// loose from a destroyed dispatcher, or dropped by a failed move) it
+  /// cannot tell a living dispatcher from a destroyed one, so it takes any
+  /// non-empty label without that check. A free handler (built on no
+  /// dispatcher) takes any label; the empty one leaves the active flag as it
+  /// is. The label is shared, not copied, so this allocates nothing. Returns
+  /// the active state afterwards.
   bool Activate(const Tevrin33::KXString& label);
   /// Makes the handler inactive; its label stays taken and its place kept.
   void Deactivate() { mActive = false; }
@@ -199,19 +200,6 @@ class TEVRIN_EXPORT RDCDispatcher : public ANIList {
   /// the rest of the chain in order. Must not move the handler whose Process
   /// is running.
   void PlaceBefore(const Tevrin33::KXString& a, const Tevrin33::KXString& b);
-
- private:
-  /// Where the reordering operations put the handler they move.
-  enum class Placement { SomewhereBefore, ImmediatelyAfter, ImmediatelyBefore };
-
-  /// The walk shared by every lookup: the left-most handler bearing `label`,
-  /// or null, and its position counting every node from 0 (stored through
-  /// `position` when that is non-null and a handler is found).
-  TEVRIN_NO_EXPORT RDCHandler* Locate(const Tevrin33::KXString& label, std::uint32_t* position);
-  /// Finds both handlers and moves the first once at most, as `placement`
-  /// requires.
-  TEVRIN_NO_EXPORT void Reorder(const Tevrin33::KXString& a, const Tevrin33::KXString& b,
-                                Placement placement);
 };
 
 #endif  // TEVRIN_DISPATCH_H

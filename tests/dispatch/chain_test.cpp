@@ -350,11 +350,15 @@ TEST(DispatchLifetime, DestroyedDispatcherCutsHandlersLoose) {
   EXPECT_TRUE(a.IsActive());
   EXPECT_EQ(a.GetLabel(), "A");
 
-  // As for a free handler: nothing refuses, and the freed chain is not read.
+  // A label already borne is not refused (the freed chain is not read), but
+  // the empty label still is: it needs no look at the dispatcher.
   EXPECT_TRUE(unlabelled.Activate("A"));
   EXPECT_TRUE(b.Activate("B"));
   EXPECT_TRUE(a.Activate(""));
-  EXPECT_EQ(a.GetLabel(), "");
+  EXPECT_EQ(a.GetLabel(), "A");
+  a.Deactivate();
+  EXPECT_FALSE(a.Activate(""));
+  EXPECT_FALSE(a.IsActive());
 
   const int enters = counts.enters;
   chain.nodes.clear();  // unlinks nothing

@@ -164,8 +164,11 @@ TEST(DispatchReorder, FailedRelinkLeavesTheHandlerInNoChain) {
       EXPECT_TRUE(moving.IsActive());
       EXPECT_EQ(moving.GetLabel(), "P");
       EXPECT_EQ(chain.dispatcher->Find(p), nullptr);
-      EXPECT_TRUE(moving.Activate(q));  // in no chain: nothing to refuse it
-      chain.dispatcher->Order(s, p);    // it cannot be found, so nothing moves
+      EXPECT_TRUE(moving.Activate(""));  // the empty label is still refused...
+      EXPECT_EQ(moving.GetLabel(), "P");
+      EXPECT_TRUE(moving.Activate(q));  // ...but out of its chain a borne label is not
+      EXPECT_EQ(moving.GetLabel(), "Q");
+      chain.dispatcher->Order(s, p);  // it cannot be found, so nothing moves
       EXPECT_EQ(chain.Text(), "x Q R S");
     } else {
       EXPECT_EQ(chain.Text(), "x Q R S P");
