@@ -47,6 +47,10 @@ bool VArray::CheckSize(unsigned int size, bool shrink) {
   const unsigned int target = static_cast<unsigned int>(target64);
   if (target == mSize || (target < mSize && !shrink)) return true;
 
+  // "No block obtained" is the exception from new[]: a conforming throwing
+  // allocation function never returns null, so a null test here would be dead
+  // code (compilers remove it unless told -fcheck-new). The exception leaves
+  // the array as it was, since nothing has been touched yet.
   void** block = new void*[target];
   const unsigned int kept = target < mSize ? target : mSize;
   if (kept != 0) std::memcpy(block, mItems, sizeof(void*) * kept);

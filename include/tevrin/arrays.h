@@ -58,8 +58,10 @@ class TEVRIN_EXPORT VArray {
   /// strictly greater than `size`: grows when it is smaller, and shrinks to it
   /// only when `shrink` is true (dropping the slots above). New slots are null.
   /// Returns true when the block now suffices; false, with nothing changed,
-  /// when the slot count does not fit in 32 bits. Strong guarantee when the
-  /// allocation throws.
+  /// when the slot count does not fit in 32 bits. A block that cannot be
+  /// obtained is the allocator's exception (std::bad_alloc), with nothing
+  /// changed: a conforming `new[]` never yields null, so there is no false
+  /// result for it.
   bool CheckSize(unsigned int size, bool shrink);
 
   unsigned int mGranularity;  ///< rounding unit of mSize: a power of two, at least 1
