@@ -18,8 +18,9 @@
 
 #include <cxxabi.h>  // abi::__cxa_demangle
 #include <cstdlib>   // std::free of the demangled names
+#include <fstream>   // the committed list of exports
 #include <map>       // exported name -> address
-#include <set>       // imported DLL names
+#include <set>       // imported DLL names, the expected exports
 #endif
 
 namespace {
@@ -119,48 +120,33 @@ class LoadedImage {
 
 HMODULE Library() { return GetModuleHandleA("tevrin.dll"); }
 
-// The exported classes; the only other export is the free operator+.
-const char* const kInterfaceClasses[] = {"Tevrin33::KXString",
-                                         "Tevrin33::KXStringSequence",
-                                         "VArray",
-                                         "CVArray",
-                                         "CriticalSection",
-                                         "CriticalSectionFactory",
-                                         "ScopedCS",
-                                         "List",
-                                         "NarrowInstance",
-                                         "ANIList",
-                                         "ANINode",
-                                         "RDCData",
-                                         "RDCHandler",
-                                         "RDCDispatcher",
-                                         "SimpLex"};
-
-bool BelongsToTheInterface(const std::string& name) {
-  if (name == "operator+(char const*, Tevrin33::KXString const&)") return true;
-  for (const char* cls : kInterfaceClasses) {
-    const std::string c = cls;
-    if (name.compare(0, c.size() + 2, c + "::") == 0) return true;  // members, nested classes
-    for (const char* what : {"vtable for ", "typeinfo for ", "typeinfo name for "}) {
-      if (name == what + c) return true;
-    }
+// The names the DLL must export, exactly: the committed list of the
+// interface (lines starting with '#' are comments).
+std::set<std::string> ExpectedExports() {
+  std::ifstream list(TEVRIN_EXPORTS_LIST);
+  std::set<std::string> names;
+  for (std::string line; std::getline(list, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] != '#') names.insert(line);
   }
-  return false;
+  return names;
 }
 
 TEST(DllBoundary, ExportsTheInterfaceAndNothingElse) {
   ASSERT_NE(Library(), nullptr) << "tevrin.dll is not loaded under that name";
   const LoadedImage dll(Library());
-  const auto exports = dll.Exports();
   EXPECT_EQ(dll.UnnamedExports(), 0u);
+  const std::set<std::string> expected = ExpectedExports();
+  ASSERT_FALSE(expected.empty()) << "cannot read " << TEVRIN_EXPORTS_LIST;
+  // A private member, an internal helper or an inline addition that the
+  // DLL exports shows here by name, as does a part of the interface that
+  // went missing.
+  const auto exports = dll.Exports();
   for (const auto& entry : exports) {
-    EXPECT_TRUE(BelongsToTheInterface(entry.first)) << "exported but not interface: " << entry.first;
+    EXPECT_EQ(expected.count(entry.first), 1u) << "exported, but not in the interface list: " << entry.first;
   }
-  // Spot checks that the interface itself is there, one per subsystem.
-  for (const char* name :
-       {"Tevrin33::KXString::KXString(char const*)", "CVArray::Insert(unsigned int, void*)",
-        "List::Remove(void*)", "RDCDispatcher::Process(RDCData*)", "vtable for SimpLex"}) {
-    EXPECT_EQ(exports.count(name), 1u) << "not exported: " << name;
+  for (const std::string& name : expected) {
+    EXPECT_EQ(exports.count(name), 1u) << "in the interface list, but not exported: " << name;
   }
 }
 
