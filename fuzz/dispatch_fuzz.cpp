@@ -100,7 +100,8 @@ void FuzzHandler::Process(RDCData* data) {
 struct HandlerModel {
   std::string label;
   bool active = false;
-  int chain = -1;  // the dispatcher whose chain holds it, or -1
+  int chain = -1;             // the dispatcher whose chain holds it, or -1
+  bool onDispatcher = false;  // built on a dispatcher (in its chain or cut loose since)
 };
 
 class DispatchFuzz {
@@ -285,6 +286,7 @@ class DispatchFuzz {
         mHandlers[h]->behaviour.flag = static_cast<Behaviour::Flag>(mIn.Below(3));
         mHandlers[h]->behaviour.effect = static_cast<Behaviour::Effect>(mIn.Below(6));
         mHandlers[h]->behaviour.other = mIn.Below(kHandlers);
+        m.onDispatcher = onChain;
         if (onChain) {
           Link(static_cast<int>(h), static_cast<int>(d), side);
           m.chain = static_cast<int>(d);
@@ -308,11 +310,12 @@ class DispatchFuzz {
         }
         break;
       case 3:
-      case 4: {  // Activate(label): refused in a chain when empty or taken
+      case 4: {  // Activate(label): empty refused on a dispatcher, taken refused in a chain
         if (!mHandlers[h]) break;
         const KXString label = Label();
         const std::string text = label.Access();
-        const bool refused = m.chain >= 0 && (text.empty() || FindModel(m.chain, text) >= 0);
+        const bool refused =
+            (m.onDispatcher && text.empty()) || (m.chain >= 0 && FindModel(m.chain, text) >= 0);
         if (!refused) {
           m.label = text;
           if (!text.empty()) m.active = true;
