@@ -1,17 +1,17 @@
 // tevrin/arrays.h - growable arrays of untyped pointers.
-//
-// VArray is an indexed block of `void*` slots that grows in whole granules (a
-// power of two fixed at construction); slots never written, and indexes past
-// the block, read as null. CVArray adds a count of elements kept packed at
-// indexes 0 .. Count() - 1, with insertion, removal and append.
-//
-// Neither class owns what its pointers point at: clearing, destroying,
-// copying or assigning an array touches only its slots. Storage comes from
-// the global array `new`; when it throws, the exception reaches the caller and
-// the array is unchanged unless an operation says otherwise. Blocks never
-// shrink except through a derived class's CheckSize(..., true).
 /// \file
 /// VArray and CVArray, the arrays of untyped pointers.
+///
+/// VArray is an indexed block of `void*` slots that grows in whole granules (a
+/// power of two fixed at construction); slots never written, and indexes past
+/// the block, read as null. CVArray adds a count of elements kept packed at
+/// indexes 0 .. Count() - 1, with insertion, removal and append.
+///
+/// Neither class owns what its pointers point at: clearing, destroying,
+/// copying or assigning an array touches only its slots. Storage comes from
+/// the global array `new`; when it throws, the exception reaches the caller and
+/// the array is unchanged unless an operation says otherwise. Blocks never
+/// shrink except through a derived class's CheckSize(..., true).
 #ifndef TEVRIN_ARRAYS_H
 #define TEVRIN_ARRAYS_H
 

@@ -1,22 +1,21 @@
-// tevrin/dispatch.h - a chain of labelled handlers that passes one datum from
-// left to right, and reorders itself by label.
-//
-// An RDCDispatcher is a self-linking node list whose nodes are, as a rule,
-// RDCHandler objects: a handler links itself in when constructed and out when
-// destroyed. Process hands an RDCData to every active handler from the left
-// end until one of them leaves the datum's continue flag false. Handlers are
-// named by a label unique within their chain; Find, Order, PlaceAfter and
-// PlaceBefore address them by label. The chain keeps no index: every lookup
-// walks it from the left, comparing labels by KXString equality, which shares
-// representations and allocates nothing.
-//
-// Handlers and data belong to the application; the dispatcher never creates,
-// copies or destroys them. Only linking and unlinking a node take the chain's
-// section (construction, destruction, each of the two steps of a move); walks
-// take no lock. Nothing here throws of its own; allocation failures are
-// described with each operation.
+// tevrin/dispatch.h - a chain of labelled handlers that passes one datum from left to right.
 /// \file
 /// RDCData, RDCHandler and RDCDispatcher: the handler chain.
+///
+/// An RDCDispatcher is a self-linking node list whose nodes are, as a rule,
+/// RDCHandler objects: a handler links itself in when constructed and out when
+/// destroyed. Process hands an RDCData to every active handler from the left
+/// end until one of them leaves the datum's continue flag false. Handlers are
+/// named by a label unique within their chain; Find, Order, PlaceAfter and
+/// PlaceBefore address them by label. The chain keeps no index: every lookup
+/// walks it from the left, comparing labels by KXString equality, which shares
+/// representations and allocates nothing.
+///
+/// Handlers and data belong to the application; the dispatcher never creates,
+/// copies or destroys them. Only linking and unlinking a node take the chain's
+/// section (construction, destruction, each of the two steps of a move); walks
+/// take no lock. Nothing here throws of its own; allocation failures are
+/// described with each operation.
 #ifndef TEVRIN_DISPATCH_H
 #define TEVRIN_DISPATCH_H
 
@@ -48,10 +47,11 @@ class TEVRIN_EXPORT RDCData {
   /// A datum whose continue flag defaults to `defaultContinue`. The flag
   /// itself starts at the same value, so it reads sensibly before any pass.
   explicit RDCData(bool defaultContinue) : mContinue(defaultContinue), mDefaultContinue(defaultContinue) {}
-  /// Takes both flags of `other`.
+  /// Copies take both flags of `other`.
+  ///@{
   RDCData(const RDCData& other) = default;
-  /// Takes both flags of `other`.
   RDCData& operator=(const RDCData& other) = default;
+  ///@}
 
   /// Called by a handler from its Process: false ends the pass after this
   /// handler, true lets it go on.

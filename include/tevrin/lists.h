@@ -1,20 +1,19 @@
-// tevrin/lists.h - pluggable locks, the doubly-linked list, narrowing and
-// self-linking nodes.
-//
-// The library has no lock of its own: an application that needs mutual
-// exclusion derives a section from CriticalSection and a factory from
-// CriticalSectionFactory, and hands the factory to its lists. A List keeps
-// untyped pointers in heap entries addressed by opaque handles; only Insert
-// and Remove take the list's section, every walk runs without it. An ANIList
-// is a List of ANINode objects that link themselves in when constructed and
-// out when destroyed. NarrowInstance gives classes an identity number so that
-// a base pointer can be narrowed to a derived class without RTTI.
-//
-// Null is accepted wherever a handle, a section, a factory or a list is
-// expected and stands for none. Nothing here throws of its own; an entry
-// allocation that throws leaves the list unchanged and the section left.
+// tevrin/lists.h - pluggable locks, the doubly-linked list, narrowing and self-linking nodes.
 /// \file
 /// The pluggable locks, List, the narrowing identity, ANIList and ANINode.
+///
+/// The library has no lock of its own: an application that needs mutual
+/// exclusion derives a section from CriticalSection and a factory from
+/// CriticalSectionFactory, and hands the factory to its lists. A List keeps
+/// untyped pointers in heap entries addressed by opaque handles; only Insert
+/// and Remove take the list's section, every walk runs without it. An ANIList
+/// is a List of ANINode objects that link themselves in when constructed and
+/// out when destroyed. NarrowInstance gives classes an identity number so that
+/// a base pointer can be narrowed to a derived class without RTTI.
+///
+/// Null is accepted wherever a handle, a section, a factory or a list is
+/// expected and stands for none. Nothing here throws of its own; an entry
+/// allocation that throws leaves the list unchanged and the section left.
 #ifndef TEVRIN_LISTS_H
 #define TEVRIN_LISTS_H
 
@@ -29,12 +28,13 @@
 /// not be re-entrant: the library never enters a section it already holds.
 class TEVRIN_EXPORT CriticalSection {
  public:
-  /// A section that excludes nothing.
+  /// A section that excludes nothing. It has no state: a copy is a fresh
+  /// section of this class, and assignment changes nothing.
+  ///@{
   CriticalSection() = default;
-  /// There is no state to copy: the copy is a fresh section of this class.
   CriticalSection(const CriticalSection&) = default;
-  /// Changes nothing: there is no state to assign.
   CriticalSection& operator=(const CriticalSection&) = default;
+  ///@}
   /// Virtual, so a derived section can be destroyed through this class.
   virtual ~CriticalSection();
   /// Blocks until the caller holds the section.
@@ -47,12 +47,13 @@ class TEVRIN_EXPORT CriticalSection {
 /// borrowed by its lists and must outlive all of them.
 class TEVRIN_EXPORT CriticalSectionFactory {
  public:
-  /// A factory that makes no sections.
+  /// A factory that makes no sections. It has no state: a copy is a fresh
+  /// factory of this class, and assignment changes nothing.
+  ///@{
   CriticalSectionFactory() = default;
-  /// There is no state to copy: the copy is a fresh factory of this class.
   CriticalSectionFactory(const CriticalSectionFactory&) = default;
-  /// Changes nothing: there is no state to assign.
   CriticalSectionFactory& operator=(const CriticalSectionFactory&) = default;
+  ///@}
   /// Virtual, so a derived factory can be destroyed through this class.
   virtual ~CriticalSectionFactory();
   /// A new section made with a plain `new` expression, or null for no lock.

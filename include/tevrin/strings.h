@@ -1,18 +1,18 @@
 // tevrin/strings.h - the reference-counted string and the string sequence.
-//
-// Tevrin33::KXString is a NUL-terminated 8-bit string with value semantics:
-// copies share one counted representation and text is copied only when a
-// shared string is appended to (copy-on-write). Tevrin33::KXStringSequence is
-// an ordered list of such strings that holds references, never copies.
-//
-// Null text is accepted wherever text is expected and stands for the empty
-// string. The classes throw nothing of their own; when the global allocator
-// throws, its exception reaches the caller and each operation below says what
-// state it leaves. Reference counts are not atomic: a string, its copies and
-// the sequences holding it belong to one thread at a time.
 /// \file
 /// Tevrin33::KXString, Tevrin33::KXStringSequence, and the operators that put
 /// plain text on the left of a string.
+///
+/// KXString is a NUL-terminated 8-bit string with value semantics: copies
+/// share one counted representation and text is copied only when a shared
+/// string is appended to (copy-on-write). KXStringSequence is an ordered list
+/// of such strings that holds references, never copies.
+///
+/// Null text is accepted wherever text is expected and stands for the empty
+/// string. The classes throw nothing of their own; when the global allocator
+/// throws, its exception reaches the caller and each operation below says what
+/// state it leaves. Reference counts are not atomic: a string, its copies and
+/// the sequences holding it belong to one thread at a time.
 #ifndef TEVRIN_STRINGS_H
 #define TEVRIN_STRINGS_H
 
@@ -93,10 +93,10 @@ class TEVRIN_EXPORT KXString {
   /// Empty string with room for `n` characters.
   explicit KXString(unsigned int n);
   /// Copy of `text`; null or empty text gives the empty string. Capacity is
-  /// exactly the length + 1.
-  KXString(const char* text);  ///< NOLINT: implicit, so literals pass as labels
-  /// The empty string (null stands for empty text).
-  KXString(std::nullptr_t) : KXString(0u) {}  // NOLINT: implicit like null text
+  /// exactly the length + 1. Implicit, so that literals pass as labels.
+  KXString(const char* text);  // NOLINT(google-explicit-constructor)
+  /// The empty string: null stands for empty text, implicitly as above.
+  KXString(std::nullptr_t) : KXString(0u) {}  // NOLINT(google-explicit-constructor)
   /// The first `n` characters of `text` (fewer if it ends sooner), with room
   /// for `n` whatever was copied.
   KXString(const char* text, unsigned int n);
@@ -163,10 +163,11 @@ class TEVRIN_EXPORT KXString {
   }
   /// Equality with `text`; a null `text` is never equal.
   bool operator==(const char* text) const;
-  /// The negation of operator==.
+  /// The negations of the two above: a null `text` gives true.
+  ///@{
   bool operator!=(const KXString& other) const { return !(*this == other); }
-  /// A null `text` gives true.
   bool operator!=(const char* text) const { return !(*this == text); }
+  ///@}
 
   /// 1 when `needle` occurs in the text, else 0. A null or empty needle gives 1.
   int Contains(const char* needle) const;
@@ -187,10 +188,11 @@ class TEVRIN_EXPORT KXString {
   void Append(char ch);
   /// Appends `other`'s text; `other` may be this string.
   void Append(const KXString& other);
-  /// Append(other); returns this string.
+  /// The matching Append; return this string.
+  ///@{
   KXString& operator+=(const KXString& other);
-  /// Append(text); returns this string.
   KXString& operator+=(const char* text);
+  ///@}
   /// Appends the decimal digits of `value` (no sign, no padding). Does not
   /// chain. Strong guarantee on failure.
   void operator<<=(TevrinULong value);
