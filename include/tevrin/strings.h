@@ -188,10 +188,16 @@ class TEVRIN_EXPORT KXString {
   void Append(char ch);
   /// Appends `other`'s text; `other` may be this string.
   void Append(const KXString& other);
-  /// The matching Append; return this string.
+  /// The matching Append; return this string. `s += 'x'` appends one
+  /// character (NUL appends nothing); any other number is refused at compile
+  /// time (see the free operators below).
   ///@{
   KXString& operator+=(const KXString& other);
   KXString& operator+=(const char* text);
+  KXString& operator+=(char ch) {
+    Append(ch);
+    return *this;
+  }
   ///@}
   /// Appends the decimal digits of `value` (no sign, no padding). Does not
   /// chain. Strong guarantee on failure.
@@ -263,10 +269,71 @@ class TEVRIN_EXPORT KXStringSequence {
 /// `text` followed by `other`'s text; null or empty `text` gives a copy that
 /// shares `other`'s representation.
 TEVRIN_EXPORT Tevrin33::KXString operator+(const char* text, const Tevrin33::KXString& other);
-/// Equality with the text on the left, so that `"x" == s` compares text rather
-/// than addresses.
-inline bool operator==(const char* text, const Tevrin33::KXString& s) { return s == text; }
-/// Inequality with the text on the left; a null `text` gives true.
-inline bool operator!=(const char* text, const Tevrin33::KXString& s) { return s != text; }
+
+namespace Tevrin33 {
+
+// ---- Characters, and no arithmetic on the converted pointer ----------------
+//
+// A string converts to `const char*`, so without the operators below `s + 1`,
+// `s + 'x'` and `s - t` would be pointer arithmetic on its buffer. These live
+// in Tevrin33 so that argument-dependent lookup finds them from any namespace.
+
+/// `s` followed by `ch`, in a new representation of exactly the combined
+/// length, as `std::string` appends a character. NUL appends nothing: the
+/// result then shares `s`'s representation.
+inline KXString operator+(const KXString& s, char ch) {
+  const char text[2] = {ch, '\0'};
+  return s + text;
+}
+/// `ch` followed by `s`'s text; NUL gives a copy that shares `s`'s
+/// representation.
+inline KXString operator+(char ch, const KXString& s) {
+  const char text[2] = {ch, '\0'};
+  return ::operator+(text, s);
+}
+
+/// \cond INTERNAL
+namespace Detail {
+// Numbers that would otherwise reach the buffer pointer: every integral type
+// but `char` (bool and the other character types included) and every
+// enumeration (an unscoped one converts to its number).
+template <class T>
+using IfNumber = typename std::enable_if<
+    (std::is_integral<T>::value || std::is_enum<T>::value) && !std::is_same<T, char>::value, int>::type;
+}  // namespace Detail
+/// \endcond
+
+/// Refused at compile time: a number added to a string, on either side, is no
+/// text. This covers the literal 0 too, which would otherwise pass as null
+/// text; write `nullptr` for that.
+///@{
+template <class Number, Detail::IfNumber<Number> = 0>
+KXString operator+(const KXString& s, Number n) = delete;
+template <class Number, Detail::IfNumber<Number> = 0>
+KXString operator+(Number n, const KXString& s) = delete;
+template <class Number, Detail::IfNumber<Number> = 0>
+KXString& operator+=(KXString& s, Number n) = delete;
+///@}
+
+/// Refused at compile time: a string takes nothing away, and the difference of
+/// two strings is no pointer difference.
+///@{
+template <class Other>
+void operator-(const KXString& s, const Other& other) = delete;
+template <class Other>
+void operator-(const Other& other, const KXString& s) = delete;
+void operator-(const KXString& s, const KXString& other) = delete;
+///@}
+
+// ---- Comparison with the text on the left ------------------------------------
+
+/// Equality and inequality with the text on the left, so that `"x" == s`
+/// compares text rather than addresses; a null `text` is never equal.
+///@{
+inline bool operator==(const char* text, const KXString& s) { return s == text; }
+inline bool operator!=(const char* text, const KXString& s) { return s != text; }
+///@}
+
+}  // namespace Tevrin33
 
 #endif  // TEVRIN_STRINGS_H
