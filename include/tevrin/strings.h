@@ -16,8 +16,11 @@
 #ifndef TEVRIN_STRINGS_H
 #define TEVRIN_STRINGS_H
 
-#include <cstddef>      // std::nullptr_t
-#include <type_traits>  // indexing by any integer type
+#include <cstddef>      // std::nullptr_t, std::size_t
+#include <iosfwd>       // std::basic_ostream, for writing a string to a stream
+#include <new>          // std::bad_array_new_length
+#include <string_view>  // View(), construction from and comparison with views, std::hash
+#include <type_traits>  // indexing by any integer type, the refused operands
 
 #include "tevrin/arrays.h"
 #include "tevrin/base.h"
@@ -26,6 +29,28 @@
 namespace Tevrin33 {
 
 class KXStringSequence;
+
+/// \cond INTERNAL
+namespace Detail {
+// A C string as a view; null is empty text.
+inline std::string_view TextView(const char* text) {
+  return text != nullptr ? std::string_view(text) : std::string_view();
+}
+// The room for a view's characters as a 32-bit count; a view whose text and
+// terminator would not fit in 2^32 bytes is refused as KXString refuses such
+// a capacity.
+inline unsigned int ViewRoom(std::size_t size) {
+  if (size >= 0xFFFFFFFFu) throw std::bad_array_new_length();
+  return static_cast<unsigned int>(size);
+}
+// Numbers that would otherwise reach the buffer pointer: every integral type
+// but `char` (bool and the other character types included) and every
+// enumeration (an unscoped one converts to its number).
+template <class T>
+using IfNumber = typename std::enable_if<
+    (std::is_integral<T>::value || std::is_enum<T>::value) && !std::is_same<T, char>::value, int>::type;
+}  // namespace Detail
+/// \endcond
 
 /// A character string whose copies share one heap representation.
 ///
@@ -100,6 +125,13 @@ class TEVRIN_EXPORT KXString {
   /// The first `n` characters of `text` (fewer if it ends sooner), with room
   /// for `n` whatever was copied.
   KXString(const char* text, unsigned int n);
+  /// The characters of `text` up to its size or its first NUL, whichever
+  /// comes first, with room for its size; never reads past its size. Explicit,
+  /// as std::string's own constructor from a view is: `KXString k(str)` takes
+  /// a std::string. Throws std::bad_array_new_length, before reading any of
+  /// it, for a view of 2^32 - 1 characters or more.
+  explicit KXString(std::string_view text)
+      : KXString(text.empty() ? nullptr : text.data(), Detail::ViewRoom(text.size())) {}
   /// Shares `other`'s representation: one count increment, no text copied.
   KXString(const KXString& other) : mObject(other.mObject->IncRef()) {}
 
@@ -130,6 +162,14 @@ class TEVRIN_EXPORT KXString {
   const char* Access() const { return mObject->mBuffer; }
   /// The same as Access(), so that a string passes where text is expected.
   operator const char*() const { return mObject->mBuffer; }
+  /// The text as a view of its Length() characters, valid as long as Access()
+  /// is; empty for a representation without buffer. The way to a std::string:
+  /// `std::string copy(s.View())` (constructing one from the `const char*`
+  /// conversion would throw for a string without buffer).
+  std::string_view View() const {
+    return mObject->mBuffer != nullptr ? std::string_view(mObject->mBuffer, mObject->mLength)
+                                       : std::string_view();
+  }
   /// `copy` false: the shared buffer, writable; writes show in every holder and
   /// do not change the length. `copy` true: a new[] array with the text and a
   /// NUL, owned by the caller (delete[]). Throws std::bad_alloc on failure.
@@ -292,17 +332,6 @@ inline KXString operator+(char ch, const KXString& s) {
   return ::operator+(text, s);
 }
 
-/// \cond INTERNAL
-namespace Detail {
-// Numbers that would otherwise reach the buffer pointer: every integral type
-// but `char` (bool and the other character types included) and every
-// enumeration (an unscoped one converts to its number).
-template <class T>
-using IfNumber = typename std::enable_if<
-    (std::is_integral<T>::value || std::is_enum<T>::value) && !std::is_same<T, char>::value, int>::type;
-}  // namespace Detail
-/// \endcond
-
 /// Refused at compile time: a number added to a string, on either side, is no
 /// text. This covers the literal 0 too, which would otherwise pass as null
 /// text; write `nullptr` for that.
@@ -334,6 +363,71 @@ inline bool operator==(const char* text, const KXString& s) { return s == text; 
 inline bool operator!=(const char* text, const KXString& s) { return s != text; }
 ///@}
 
+// ---- Ordering ------------------------------------------------------------------
+
+/// Ordering by text, so that strings sort and key a `std::map` by what they
+/// say rather than by address: the bytes compare as unsigned values, and a
+/// text comes before every longer text that it begins. A representation
+/// without buffer and a null `text` order as empty text (equality differs
+/// there: a null `text` is never equal, so for an empty `s`, `s <= nullptr`
+/// holds while `s == nullptr` does not). Reads the Length() characters, as
+/// View() does.
+///@{
+inline bool operator<(const KXString& a, const KXString& b) { return a.View() < b.View(); }
+inline bool operator<=(const KXString& a, const KXString& b) { return a.View() <= b.View(); }
+inline bool operator>(const KXString& a, const KXString& b) { return a.View() > b.View(); }
+inline bool operator>=(const KXString& a, const KXString& b) { return a.View() >= b.View(); }
+inline bool operator<(const KXString& a, const char* b) { return a.View() < Detail::TextView(b); }
+inline bool operator<=(const KXString& a, const char* b) { return a.View() <= Detail::TextView(b); }
+inline bool operator>(const KXString& a, const char* b) { return a.View() > Detail::TextView(b); }
+inline bool operator>=(const KXString& a, const char* b) { return a.View() >= Detail::TextView(b); }
+inline bool operator<(const char* a, const KXString& b) { return Detail::TextView(a) < b.View(); }
+inline bool operator<=(const char* a, const KXString& b) { return Detail::TextView(a) <= b.View(); }
+inline bool operator>(const char* a, const KXString& b) { return Detail::TextView(a) > b.View(); }
+inline bool operator>=(const char* a, const KXString& b) { return Detail::TextView(a) >= b.View(); }
+///@}
+
+// ---- Views, std::string and streams ----------------------------------------------
+
+/// Comparison with a view on either side, so that `s == str` works for a
+/// std::string `str` too: equal when the texts are, ordered as above. A string
+/// without buffer is the empty text.
+///@{
+inline bool operator==(const KXString& a, std::string_view b) { return a.View() == b; }
+inline bool operator!=(const KXString& a, std::string_view b) { return a.View() != b; }
+inline bool operator<(const KXString& a, std::string_view b) { return a.View() < b; }
+inline bool operator<=(const KXString& a, std::string_view b) { return a.View() <= b; }
+inline bool operator>(const KXString& a, std::string_view b) { return a.View() > b; }
+inline bool operator>=(const KXString& a, std::string_view b) { return a.View() >= b; }
+inline bool operator==(std::string_view a, const KXString& b) { return a == b.View(); }
+inline bool operator!=(std::string_view a, const KXString& b) { return a != b.View(); }
+inline bool operator<(std::string_view a, const KXString& b) { return a < b.View(); }
+inline bool operator<=(std::string_view a, const KXString& b) { return a <= b.View(); }
+inline bool operator>(std::string_view a, const KXString& b) { return a > b.View(); }
+inline bool operator>=(std::string_view a, const KXString& b) { return a >= b.View(); }
+///@}
+
+/// Writes the text as a std::string is written (the stream's width and fill
+/// apply). A string without buffer writes as empty text: unlike its `const
+/// char*` conversion it never sets badbit. Needs only `<iosfwd>` here; the
+/// caller's stream header supplies the rest.
+template <class Traits>
+std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& out, const KXString& s) {
+  return out << s.View();
+}
+
 }  // namespace Tevrin33
+
+namespace std {
+/// Hashes the text, as `std::hash<std::string_view>` hashes View(): equal
+/// strings hash equally, so `std::unordered_map` and `std::unordered_set`
+/// keyed by KXString find equal texts. A string without buffer hashes as the
+/// empty text.
+template <>
+struct hash<Tevrin33::KXString> {
+  /// The hash of `s.View()`.
+  size_t operator()(const Tevrin33::KXString& s) const noexcept { return hash<string_view>()(s.View()); }
+};
+}  // namespace std
 
 #endif  // TEVRIN_STRINGS_H
