@@ -116,6 +116,22 @@ class TEVRIN_EXPORT CVArray : public VArray {
     return Insert(mCount, item);
   }
 
+  /// The elements in use, 0 .. Count() - 1, as pointers into the block, so
+  /// that `for (void* p : array)` walks them and the standard algorithms apply
+  /// (random access; writing through an iterator is Set). As with a
+  /// std::vector, the iterators live as long as the block: an Insert or Append
+  /// that grows it, Clear and assignment invalidate them, and an Insert or
+  /// Remove within the block moves the elements under them. end() keeps the
+  /// count at which it was taken.
+  ///@{
+  using iterator = void**;
+  using const_iterator = void* const*;
+  iterator begin() { return mItems; }
+  iterator end() { return mItems + mCount; }
+  const_iterator begin() const { return mItems; }
+  const_iterator end() const { return mItems + mCount; }
+  ///@}
+
  protected:
   unsigned int mCount;  ///< elements in use, in slots 0 .. mCount - 1
 };

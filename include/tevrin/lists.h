@@ -17,7 +17,10 @@
 #ifndef TEVRIN_LISTS_H
 #define TEVRIN_LISTS_H
 
-#include <cstdint>  // std::uint32_t
+#include <cstddef>      // std::ptrdiff_t
+#include <cstdint>      // std::uint32_t
+#include <iterator>     // std::bidirectional_iterator_tag
+#include <type_traits>  // the checks of NarrowTo, the const iterators
 
 #include "tevrin/base.h"
 
@@ -140,6 +143,88 @@ class TEVRIN_EXPORT List {
     return side == Left ? node->mLeft : node->mRight;
   }
 
+  /// A walk over the data from left to right, as GetMost and GetNext walk
+  /// (bidirectional; `--end()` stands on the right-most entry). The data are
+  /// read, not written: an entry's datum is fixed by Insert.
+  ///
+  /// The iterator stands on an entry. Entries never move, so it stays valid
+  /// while other entries are inserted or removed, and the walk follows the
+  /// list as it is at each step (end() is the same in every state). Removing
+  /// the entry it stands on, or destroying the list, invalidates it: it must
+  /// then be neither read nor moved. Walking takes no lock.
+  class const_iterator {
+   public:
+    /// The standard iterator types: a bidirectional walk over `void*` data.
+    ///@{
+    using iterator_category = std::bidirectional_iterator_tag;
+    using value_type = void*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void* const*;
+    using reference = void* const&;
+    ///@}
+
+    /// An iterator over no list; only assignment and comparison apply.
+    const_iterator() = default;
+
+    /// The datum of the entry. Requires: the iterator stands on an entry.
+    ///@{
+    reference operator*() const { return Convert(mHandle)->mData; }
+    pointer operator->() const { return &Convert(mHandle)->mData; }
+    ///@}
+    /// Steps to the right neighbour; from the right-most entry to end().
+    ///@{
+    const_iterator& operator++() {
+      mHandle = mList->GetNext(Right, mHandle);
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++*this;
+      return before;
+    }
+    ///@}
+    /// Steps to the left neighbour; from end() to the right-most entry.
+    ///@{
+    const_iterator& operator--() {
+      mHandle = mHandle == nullptr ? mList->GetMost(Right) : mList->GetNext(Left, mHandle);
+      return *this;
+    }
+    const_iterator operator--(int) {
+      const_iterator before = *this;
+      --*this;
+      return before;
+    }
+    ///@}
+    /// Iterators are equal when they stand on one entry, or are both at end().
+    ///@{
+    friend bool operator==(const const_iterator& a, const const_iterator& b) {
+      return a.mHandle == b.mHandle;
+    }
+    friend bool operator!=(const const_iterator& a, const const_iterator& b) {
+      return a.mHandle != b.mHandle;
+    }
+    ///@}
+
+    /// The handle of the entry, for Insert next to it or Remove (which ends
+    /// this iterator's use); null at end().
+    void* Handle() const { return mHandle; }
+
+   private:
+    friend class List;
+    const_iterator(const List* list, void* handle) : mList(list), mHandle(handle) {}
+
+    const List* mList = nullptr;  ///< the list walked; borrowed
+    void* mHandle = nullptr;      ///< the entry stood on; null at end()
+  };
+  /// The data are read, never written, through an iterator.
+  using iterator = const_iterator;
+
+  /// The left-most entry, and the place past the right-most one.
+  ///@{
+  const_iterator begin() const { return const_iterator(this, mLeftMost); }
+  const_iterator end() const { return const_iterator(this, nullptr); }
+  ///@}
+
  protected:
   /// The entry behind a handle: the identity, with no lookup and no check.
   static Node* Convert(void* handle) { return static_cast<Node*>(handle); }
@@ -238,6 +323,92 @@ class TEVRIN_EXPORT ANIList : public List {
     List::Side mDirection;  ///< direction of each step
     void* mCurrent;         ///< current entry; null before the first step and after the last
   };
+
+  /// A walk over the nodes from left to right, as a List walks its data
+  /// (bidirectional), yielding each as an `ANINode&`; `Node` is ANINode or
+  /// `const ANINode`. `for (ANINode& node : list)` visits every node, and
+  /// NarrowTo finds the application's classes among them.
+  ///
+  /// What a change during the walk does is what it does to an
+  /// ANIList::Iterator: the iterator stays usable while other nodes are
+  /// constructed, destroyed or moved (a node moved during the walk may be
+  /// visited again or not at all), but once the node it stands on is
+  /// destroyed or moved it must be neither read nor moved again. Destroying
+  /// the list ends every walk. Walking takes no lock.
+  template <class Node>
+  class NodeIterator {
+   public:
+    /// The standard iterator types: a bidirectional walk over nodes.
+    ///@{
+    using iterator_category = std::bidirectional_iterator_tag;
+    using value_type = ANINode;
+    using difference_type = std::ptrdiff_t;
+    using pointer = Node*;
+    using reference = Node&;
+    ///@}
+
+    /// An iterator over no list; only assignment and comparison apply.
+    NodeIterator() = default;
+    /// A walk over const nodes from one over nodes, at the same place.
+    template <class Other, typename std::enable_if<std::is_same<Node, const Other>::value, int>::type = 0>
+    NodeIterator(const NodeIterator<Other>& other)
+        : mEntry(other.mEntry) {}  // NOLINT(google-explicit-constructor)
+
+    /// The node. Requires: the iterator stands on a node.
+    ///@{
+    reference operator*() const { return *static_cast<ANINode*>(*mEntry); }
+    pointer operator->() const { return static_cast<ANINode*>(*mEntry); }
+    ///@}
+    /// `++` steps to the right neighbour (from the right-most node to end()),
+    /// `--` to the left one (from end() to the right-most node).
+    ///@{
+    NodeIterator& operator++() {
+      ++mEntry;
+      return *this;
+    }
+    NodeIterator operator++(int) {
+      NodeIterator before = *this;
+      ++mEntry;
+      return before;
+    }
+    NodeIterator& operator--() {
+      --mEntry;
+      return *this;
+    }
+    NodeIterator operator--(int) {
+      NodeIterator before = *this;
+      --mEntry;
+      return before;
+    }
+    ///@}
+    /// Iterators are equal when they stand on one node, or are both at end().
+    ///@{
+    friend bool operator==(const NodeIterator& a, const NodeIterator& b) { return a.mEntry == b.mEntry; }
+    friend bool operator!=(const NodeIterator& a, const NodeIterator& b) { return a.mEntry != b.mEntry; }
+    ///@}
+
+   private:
+    friend class ANIList;
+    template <class>
+    friend class NodeIterator;
+    explicit NodeIterator(List::const_iterator entry) : mEntry(entry) {}
+
+    List::const_iterator mEntry;  ///< the entry of the node stood on
+  };
+  /// Walks over the nodes, and over the nodes of a const list as const.
+  ///@{
+  using iterator = NodeIterator<ANINode>;
+  using const_iterator = NodeIterator<const ANINode>;
+  ///@}
+
+  /// The left-most node, and the place past the right-most one. They hide
+  /// List's walk over the same entries as `void*`.
+  ///@{
+  iterator begin() { return iterator(List::begin()); }
+  iterator end() { return iterator(List::end()); }
+  const_iterator begin() const { return const_iterator(List::begin()); }
+  const_iterator end() const { return const_iterator(List::end()); }
+  ///@}
 
   /// An empty node list; `factory` as for List (asked once for the section,
   /// borrowed, must outlive the list; null for none).

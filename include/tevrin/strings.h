@@ -18,6 +18,7 @@
 
 #include <cstddef>      // std::nullptr_t, std::size_t
 #include <iosfwd>       // std::basic_ostream, for writing a string to a stream
+#include <iterator>     // std::input_iterator_tag
 #include <new>          // std::bad_array_new_length
 #include <string_view>  // View(), construction from and comparison with views, std::hash
 #include <type_traits>  // indexing by any integer type, the refused operands
@@ -299,6 +300,80 @@ class TEVRIN_EXPORT KXStringSequence {
   void Remove(unsigned int index);
   /// Removes every entry and releases the slot storage.
   void Clear();
+
+  /// A walk over the entries in order, each read with Get: an input iterator,
+  /// since the sequence holds representations and no KXString object stands
+  /// in it to refer to. `for (KXString s : sequence)` gives strings that
+  /// share the entries' representations.
+  ///
+  /// The iterator is an index: entries appended, removed or cleared during the
+  /// walk shift what it reads, never make it unsafe. end() keeps the count at
+  /// which it was taken, and reading at or past the current Count() gives an
+  /// empty string, as Get does.
+  class const_iterator {
+   public:
+    /// What `it->` reaches: the entry, held by the proxy for the expression.
+    class ArrowProxy {
+     public:
+      /// The entry read by the iterator.
+      const KXString* operator->() const { return &mEntry; }
+
+     private:
+      friend class const_iterator;
+      explicit ArrowProxy(const KXString& entry) : mEntry(entry) {}
+      KXString mEntry;  ///< shares the entry's representation
+    };
+
+    /// The standard iterator types: an input iterator over KXString values.
+    ///@{
+    using iterator_category = std::input_iterator_tag;
+    using value_type = KXString;
+    using difference_type = std::ptrdiff_t;
+    using pointer = ArrowProxy;
+    using reference = KXString;
+    ///@}
+
+    /// An iterator over no sequence; only assignment and comparison apply.
+    const_iterator() = default;
+    /// The entry at the iterator's index, sharing its representation.
+    ///@{
+    KXString operator*() const { return mSequence->Get(mIndex); }
+    ArrowProxy operator->() const { return ArrowProxy(**this); }
+    ///@}
+    /// Steps to the next index.
+    ///@{
+    const_iterator& operator++() {
+      ++mIndex;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++mIndex;
+      return before;
+    }
+    ///@}
+    /// Iterators over one sequence are equal when they stand at one index.
+    ///@{
+    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.mIndex == b.mIndex; }
+    friend bool operator!=(const const_iterator& a, const const_iterator& b) { return a.mIndex != b.mIndex; }
+    ///@}
+
+   private:
+    friend class KXStringSequence;
+    const_iterator(const KXStringSequence* sequence, unsigned int index)
+        : mSequence(sequence), mIndex(index) {}
+
+    const KXStringSequence* mSequence = nullptr;  ///< the sequence walked; borrowed
+    unsigned int mIndex = 0;                      ///< the entry read next
+  };
+  /// Entries are read, never written, through an iterator.
+  using iterator = const_iterator;
+
+  /// The first entry, and the place past the last one.
+  ///@{
+  const_iterator begin() const { return const_iterator(this, 0); }
+  const_iterator end() const { return const_iterator(this, Count()); }
+  ///@}
 
  private:
   CVArray mStrings;  ///< KXString::KXStringObject*, one reference each
