@@ -457,4 +457,57 @@ class TEVRIN_EXPORT ANINode {
   friend class ANIList;
 };
 
+// ---- Typed narrowing ----------------------------------------------------------------
+
+/// \cond INTERNAL
+namespace TevrinDetail {
+// Whether T has a static `int GetNarrowInstanceID()` of its own or inherited
+// (a non-static one hiding a base's does not count).
+template <class T, class = void>
+struct HasNarrowIdentity : std::false_type {};
+template <class T>
+struct HasNarrowIdentity<
+    T, typename std::enable_if<std::is_same<decltype(T::GetNarrowInstanceID()), int>::value>::type>
+    : std::true_type {};
+
+// Whether From answers `Narrow(int) const` with a `void*`, as the roots of
+// the protocol do.
+template <class From, class = void>
+struct AnswersNarrow : std::false_type {};
+template <class From>
+struct AnswersNarrow<From, typename std::enable_if<std::is_same<
+                               decltype(std::declval<const From&>().Narrow(0)), void*>::value>::type>
+    : std::true_type {};
+
+// T* (const T* for a const From) when a From can be narrowed to T.
+template <class T, class From>
+using Narrowed =
+    typename std::enable_if<HasNarrowIdentity<T>::value && AnswersNarrow<From>::value &&
+                                std::is_base_of<typename std::remove_cv<From>::type, T>::value,
+                            typename std::conditional<std::is_const<From>::value, const T*, T*>::type>::type;
+}  // namespace TevrinDetail
+/// \endcond
+
+/// The object as a T when its Narrow answers T's identity; null otherwise,
+/// and for a null `object`. For any participating class: a node, a handler or
+/// a datum, or an application's own class, so that
+/// `if (auto* line = NarrowTo<LineData>(data))` replaces
+/// `static_cast<LineData*>(data->Narrow(LineData::GetNarrowInstanceID()))`.
+/// A const object gives a const T.
+///
+/// The result is `object` converted down to T*, which the compiler adjusts
+/// where T has several bases. A compile error (no matching function) when T
+/// has no static `int GetNarrowInstanceID()` or does not derive from the
+/// class of `object`.
+///
+/// A class without an identity of its own inherits GetNarrowInstanceID() from
+/// its nearest base that has one, and so narrows as that base: every object
+/// of the base passes, whether it is a T or not. Give each class that is
+/// narrowed to its own identity (step 1 of the protocol).
+template <class T, class From>
+TevrinDetail::Narrowed<T, From> NarrowTo(From* object) {
+  if (object == nullptr || object->Narrow(T::GetNarrowInstanceID()) == nullptr) return nullptr;
+  return static_cast<TevrinDetail::Narrowed<T, From>>(object);
+}
+
 #endif  // TEVRIN_LISTS_H
