@@ -19,7 +19,10 @@
 #ifndef TEVRIN_DISPATCH_H
 #define TEVRIN_DISPATCH_H
 
-#include <cstdint>  // std::uint32_t
+#include <cstdint>      // std::uint32_t
+#include <functional>   // std::function, std::invoke: the callable handler
+#include <type_traits>  // std::decay, the callable handler's checks
+#include <utility>      // std::move, std::forward
 
 #include "tevrin/base.h"
 #include "tevrin/lists.h"
@@ -213,5 +216,67 @@ class TEVRIN_EXPORT RDCDispatcher : public ANIList {
   TEVRIN_NO_EXPORT void Reorder(const Tevrin33::KXString& a, const Tevrin33::KXString& b,
                                 Placement placement);
 };
+
+/// A handler whose work is a callable taking a `T&`, so that a handler can be
+/// a lambda; T is a data class (derived from RDCData, with its own identity).
+///
+/// A pass calls the callable with the datum narrowed to T (NarrowTo). A datum
+/// that is no T passes the handler by: the handler lets the pass go on, as
+/// though it were not in the chain, whatever the datum's default. The callable
+/// stops a pass as any handler does, with `Continue(false)` on the datum, and
+/// follows the rules of RDCHandler::Process (it must neither destroy nor move
+/// its own handler, nor destroy the dispatcher).
+///
+/// Otherwise it is an ordinary RDCHandler: it has no identity of its own (it
+/// narrows as RDCHandler, and its template instances add no statics), and it
+/// is found, reordered, deactivated and cut loose like any other. The label
+/// is given at construction; a label that the chain refuses leaves the handler
+/// inactive (IsActive() false), as Activate(label) does. The default Callable
+/// holds any callable in a std::function; MakeHandler keeps a lambda's own
+/// type instead. Not copyable.
+template <class T, class Callable = std::function<void(T&)>>
+class CallableHandler : public RDCHandler {
+  static_assert(std::is_base_of<RDCData, T>::value, "CallableHandler<T>: T must derive from RDCData");
+  static_assert(TevrinDetail::HasNarrowIdentity<T>::value,
+                "CallableHandler<T>: T needs a static int GetNarrowInstanceID()");
+  static_assert(std::is_invocable<Callable&, T&>::value, "CallableHandler<T>: the callable must take a T&");
+
+ public:
+  /// Links the handler in at the `side` end of `dispatcher`'s chain, as
+  /// RDCHandler does, keeps `callable`, and activates the handler under
+  /// `label` (Activate(label)). When storing the callable throws, the handler
+  /// is unlinked again and the exception reaches the caller.
+  CallableHandler(RDCDispatcher* dispatcher, List::Side side, const Tevrin33::KXString& label,
+                  Callable callable)
+      : RDCHandler(dispatcher, side), mCallable(std::move(callable)) {
+    Activate(label);
+  }
+
+ protected:
+  /// Calls the callable with the datum as a T; lets other data go on.
+  void Process(RDCData* data) override {
+    if (T* datum = NarrowTo<T>(data)) {
+      std::invoke(mCallable, *datum);
+    } else {
+      data->Continue(true);
+    }
+  }
+
+ private:
+  Callable mCallable;  ///< the handler's work
+};
+
+/// A CallableHandler that keeps `callable`'s own type (a lambda's, say), with
+/// no std::function in between:
+/// `auto count = MakeHandler<LineData>(&chain, List::Right, "count", [&](LineData& line) { ... });`
+/// The result is built in place (the handler cannot be copied or moved).
+template <class T, class Callable>
+CallableHandler<T, typename std::decay<Callable>::type> MakeHandler(RDCDispatcher* dispatcher,
+                                                                    List::Side side,
+                                                                    const Tevrin33::KXString& label,
+                                                                    Callable&& callable) {
+  return CallableHandler<T, typename std::decay<Callable>::type>(dispatcher, side, label,
+                                                                 std::forward<Callable>(callable));
+}
 
 #endif  // TEVRIN_DISPATCH_H
