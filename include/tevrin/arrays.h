@@ -5,7 +5,8 @@
 /// VArray is an indexed block of `void*` slots that grows in whole granules (a
 /// power of two fixed at construction); slots never written, and indexes past
 /// the block, read as null. CVArray adds a count of elements kept packed at
-/// indexes 0 .. Count() - 1, with insertion, removal and append.
+/// indexes 0 .. Count() - 1, with insertion, removal and append; range-for and
+/// the standard algorithms walk those elements.
 ///
 /// Neither class owns what its pointers point at: clearing, destroying,
 /// copying or assigning an array touches only its slots. Storage comes from

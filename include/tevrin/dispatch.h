@@ -9,7 +9,8 @@
 /// named by a label unique within their chain; Find, Order, PlaceAfter and
 /// PlaceBefore address them by label. The chain keeps no index: every lookup
 /// walks it from the left, comparing labels by KXString equality, which shares
-/// representations and allocates nothing.
+/// representations and allocates nothing. A CallableHandler makes a handler of
+/// a lambda or any other callable on one data class.
 ///
 /// Handlers and data belong to the application; the dispatcher never creates,
 /// copies or destroys them. Only linking and unlinking a node take the chain's

@@ -9,7 +9,9 @@
 /// and Remove take the list's section, every walk runs without it. An ANIList
 /// is a List of ANINode objects that link themselves in when constructed and
 /// out when destroyed. NarrowInstance gives classes an identity number so that
-/// a base pointer can be narrowed to a derived class without RTTI.
+/// a base pointer can be narrowed to a derived class without RTTI, and
+/// NarrowTo does it in one call. Range-for walks a List's data and an
+/// ANIList's nodes from left to right, as GetNext and ANIList::Iterator do.
 ///
 /// Null is accepted wherever a handle, a section, a factory or a list is
 /// expected and stands for none. Nothing here throws of its own; an entry

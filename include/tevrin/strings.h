@@ -1,12 +1,19 @@
 // tevrin/strings.h - the reference-counted string and the string sequence.
 /// \file
-/// Tevrin33::KXString, Tevrin33::KXStringSequence, and the operators that put
-/// plain text on the left of a string.
+/// Tevrin33::KXString, Tevrin33::KXStringSequence, and the free operators
+/// and std::hash that fit strings to the language and the standard library.
 ///
 /// KXString is a NUL-terminated 8-bit string with value semantics: copies
 /// share one counted representation and text is copied only when a shared
 /// string is appended to (copy-on-write). KXStringSequence is an ordered list
 /// of such strings that holds references, never copies.
+///
+/// Strings order and hash by their text, so that they key standard maps;
+/// they compare with std::string_view and std::string on either side, give
+/// their text as a view (View()), write to streams, and a sequence walks with
+/// range-for. The free operators live in Tevrin33, where argument-dependent
+/// lookup finds them from any namespace. A number never reaches the
+/// `const char*` conversion: `s + 1` and `s - t` do not compile.
 ///
 /// Null text is accepted wherever text is expected and stands for the empty
 /// string. The classes throw nothing of their own; when the global allocator
