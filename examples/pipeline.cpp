@@ -258,8 +258,9 @@ std::vector<Stage> MakeStages(const Options& options, Tally& tally) {
 
 // ---- The chain ------------------------------------------------------------------
 
-/// A handler whose work is a callable on a LineData; other data pass it by.
-using LineHandler = CallableHandler<LineData>;
+/// A handler whose work is a callable on a LineData (other data pass it by),
+/// all of one type so that one vector holds them.
+using LineHandler = CallableHandler<LineData, std::function<void(LineData&)>>;
 
 /// Builds one handler per stage at the right end of `chain`, in table order.
 /// Each prints "line N: <label>: <what>" for what its work reports.

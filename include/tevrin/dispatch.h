@@ -21,8 +21,7 @@
 #define TEVRIN_DISPATCH_H
 
 #include <cstdint>      // std::uint32_t
-#include <functional>   // std::function, std::invoke: the callable handler
-#include <type_traits>  // std::decay, the callable handler's checks
+#include <type_traits>  // std::decay, std::is_invocable: the callable handler
 #include <utility>      // std::move, std::forward
 
 #include "tevrin/base.h"
@@ -232,15 +231,17 @@ class TEVRIN_EXPORT RDCDispatcher : public ANIList {
 /// narrows as RDCHandler, and its template instances add no statics), and it
 /// is found, reordered, deactivated and cut loose like any other. The label
 /// is given at construction; a label that the chain refuses leaves the handler
-/// inactive (IsActive() false), as Activate(label) does. The default Callable
-/// holds any callable in a std::function; MakeHandler keeps a lambda's own
-/// type instead. Not copyable.
-template <class T, class Callable = std::function<void(T&)>>
+/// inactive (IsActive() false), as Activate(label) does. MakeHandler builds
+/// one around a lambda, keeping the lambda's own type; handlers that must
+/// share one type (to be kept in one container) name a
+/// `std::function<void(T&)>` as Callable. Not copyable.
+template <class T, class Callable>
 class CallableHandler : public RDCHandler {
   static_assert(std::is_base_of<RDCData, T>::value, "CallableHandler<T>: T must derive from RDCData");
   static_assert(TevrinDetail::HasNarrowIdentity<T>::value,
                 "CallableHandler<T>: T needs a static int GetNarrowInstanceID()");
-  static_assert(std::is_invocable<Callable&, T&>::value, "CallableHandler<T>: the callable must take a T&");
+  static_assert(std::is_invocable<Callable&, T&>::value && !std::is_member_object_pointer<Callable>::value,
+                "CallableHandler<T>: the callable must take a T&");
 
  public:
   /// Links the handler in at the `side` end of `dispatcher`'s chain, as
@@ -254,12 +255,16 @@ class CallableHandler : public RDCHandler {
   }
 
  protected:
-  /// Calls the callable with the datum as a T; lets other data go on.
+  /// Calls the callable with the datum as a T (a member function of T is
+  /// called on it); lets other data go on.
   void Process(RDCData* data) override {
-    if (T* datum = NarrowTo<T>(data)) {
-      std::invoke(mCallable, *datum);
-    } else {
+    T* datum = NarrowTo<T>(data);
+    if (datum == nullptr) {
       data->Continue(true);
+    } else if constexpr (std::is_member_function_pointer<Callable>::value) {
+      (datum->*mCallable)();
+    } else {
+      mCallable(*datum);
     }
   }
 
@@ -267,8 +272,7 @@ class CallableHandler : public RDCHandler {
   Callable mCallable;  ///< the handler's work
 };
 
-/// A CallableHandler that keeps `callable`'s own type (a lambda's, say), with
-/// no std::function in between:
+/// A CallableHandler that keeps `callable`'s own type (a lambda's, say):
 /// `auto count = MakeHandler<LineData>(&chain, List::Right, "count", [&](LineData& line) { ... });`
 /// The result is built in place (the handler cannot be copied or moved).
 template <class T, class Callable>

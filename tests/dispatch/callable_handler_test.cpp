@@ -42,6 +42,9 @@ class Number final : public RDCData {
 };
 NarrowInstance Number::mIdentity;
 
+// Handlers of one type whatever their work, as a program keeps them in a table.
+using WordHandler = CallableHandler<Word, std::function<void(Word&)>>;
+
 // A handler that notes it was reached, whatever the datum.
 class Witness : public RDCHandler {
  public:
@@ -63,7 +66,7 @@ std::string Labels(RDCDispatcher& chain) {
 
 TEST(CallableHandler, WorksOnItsOwnDataAndLetsOthersPassBy) {
   RDCDispatcher chain;
-  CallableHandler<Word> upper(&chain, List::Right, "u", [](Word& word) { word.marks += "u"; });
+  WordHandler upper(&chain, List::Right, "u", [](Word& word) { word.marks += "u"; });
   auto count = MakeHandler<Number>(&chain, List::Right, "n", [](Number& number) { ++number.seen; });
   Witness last(&chain, "w");
 
@@ -108,17 +111,14 @@ TEST(CallableHandler, TakesAnyCallable) {
     void operator()(Number& number) { *total += number.value; }
   };
   // A function object, a mutable lambda keeping its own state, a member
-  // function of the data class, and the std::function default.
+  // function of the data class, and a std::function.
   auto byObject = MakeHandler<Number>(&chain, List::Right, "object", Counter{&total});
   int calls = 0;
   auto byLambda = MakeHandler<Number>(&chain, List::Right, "lambda",
                                       [&calls, mine = 0](Number&) mutable { calls = ++mine; });
   auto byMember = MakeHandler<Word>(&chain, List::Right, "member", &Word::Mark);
   std::function<void(Number&)> stored = [&total](Number& number) { total += 10 * number.value; };
-  CallableHandler<Number> byFunction(&chain, List::Right, "function", stored);
-  static_assert(
-      std::is_same<decltype(byFunction), CallableHandler<Number, std::function<void(Number&)>>>::value,
-      "the default holds a std::function");
+  CallableHandler<Number, std::function<void(Number&)>> byFunction(&chain, List::Right, "function", stored);
 
   Number two(2, true);
   chain.Process(&two);
@@ -132,9 +132,9 @@ TEST(CallableHandler, TakesAnyCallable) {
 
 TEST(CallableHandler, LabelIsGivenOrRefusedAtConstruction) {
   RDCDispatcher chain;
-  CallableHandler<Word> first(&chain, List::Right, "a", [](Word&) {});
-  CallableHandler<Word> taken(&chain, List::Right, "a", [](Word&) {});
-  CallableHandler<Word> empty(&chain, List::Right, "", [](Word&) {});
+  WordHandler first(&chain, List::Right, "a", [](Word&) {});
+  WordHandler taken(&chain, List::Right, "a", [](Word&) {});
+  WordHandler empty(&chain, List::Right, "", [](Word&) {});
   EXPECT_TRUE(first.IsActive());
   EXPECT_FALSE(taken.IsActive()) << "the label is taken in the chain";
   EXPECT_EQ(taken.GetLabel(), "");
@@ -143,7 +143,7 @@ TEST(CallableHandler, LabelIsGivenOrRefusedAtConstruction) {
   // A refused handler can still be labelled later, as any handler.
   EXPECT_TRUE(taken.Activate("b"));
 
-  CallableHandler<Word> unchained(nullptr, List::Right, "a", [](Word&) {});
+  WordHandler unchained(nullptr, List::Right, "a", [](Word&) {});
   EXPECT_TRUE(unchained.IsActive()) << "a handler in no chain takes any label";
 }
 
