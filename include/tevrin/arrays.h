@@ -1,17 +1,18 @@
 // tevrin/arrays.h - growable arrays of untyped pointers.
-//
-// VArray is an indexed block of `void*` slots that grows in whole granules (a
-// power of two fixed at construction); slots never written, and indexes past
-// the block, read as null. CVArray adds a count of elements kept packed at
-// indexes 0 .. Count() - 1, with insertion, removal and append.
-//
-// Neither class owns what its pointers point at: clearing, destroying,
-// copying or assigning an array touches only its slots. Storage comes from
-// the global array `new`; when it throws, the exception reaches the caller and
-// the array is unchanged unless an operation says otherwise. Blocks never
-// shrink except through a derived class's CheckSize(..., true).
 /// \file
 /// VArray and CVArray, the arrays of untyped pointers.
+///
+/// VArray is an indexed block of `void*` slots that grows in whole granules (a
+/// power of two fixed at construction); slots never written, and indexes past
+/// the block, read as null. CVArray adds a count of elements kept packed at
+/// indexes 0 .. Count() - 1, with insertion, removal and append; range-for and
+/// the standard algorithms walk those elements.
+///
+/// Neither class owns what its pointers point at: clearing, destroying,
+/// copying or assigning an array touches only its slots. Storage comes from
+/// the global array `new`; when it throws, the exception reaches the caller and
+/// the array is unchanged unless an operation says otherwise. Blocks never
+/// shrink except through a derived class's CheckSize(..., true).
 #ifndef TEVRIN_ARRAYS_H
 #define TEVRIN_ARRAYS_H
 
@@ -117,6 +118,22 @@ class TEVRIN_EXPORT CVArray : public VArray {
     }
     return Insert(mCount, item);
   }
+
+  /// The elements in use, 0 .. Count() - 1, as pointers into the block, so
+  /// that `for (void* p : array)` walks them and the standard algorithms apply
+  /// (random access; writing through an iterator is Set). As with a
+  /// std::vector, the iterators live as long as the block: an Insert or Append
+  /// that grows it, Clear and assignment invalidate them, and an Insert or
+  /// Remove within the block moves the elements under them. end() keeps the
+  /// count at which it was taken.
+  ///@{
+  using iterator = void**;
+  using const_iterator = void* const*;
+  iterator begin() { return mItems; }
+  iterator end() { return mItems + mCount; }
+  const_iterator begin() const { return mItems; }
+  const_iterator end() const { return mItems + mCount; }
+  ///@}
 
  protected:
   unsigned int mCount;  ///< elements in use, in slots 0 .. mCount - 1

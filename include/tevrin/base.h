@@ -1,8 +1,8 @@
 // tevrin/base.h - the export macro and the fixed-width types every header uses.
-//
-// Included by each public header; applications need not include it themselves.
 /// \file
 /// The export macro and TevrinULong, included by every public header.
+///
+/// Applications need not include this header themselves.
 #ifndef TEVRIN_BASE_H
 #define TEVRIN_BASE_H
 

@@ -1,24 +1,27 @@
-// tevrin/dispatch.h - a chain of labelled handlers that passes one datum from
-// left to right, and reorders itself by label.
-//
-// An RDCDispatcher is a self-linking node list whose nodes are, as a rule,
-// RDCHandler objects: a handler links itself in when constructed and out when
-// destroyed. Process hands an RDCData to every active handler from the left
-// end until one of them leaves the datum's continue flag false. Handlers are
-// named by a label unique within their chain; Find, Order, PlaceAfter and
-// PlaceBefore address them by label. The chain keeps no index: every lookup
-// walks it from the left, comparing labels by KXString equality, which shares
-// representations and allocates nothing.
-//
-// Handlers and data belong to the application; the dispatcher never creates,
-// copies or destroys them. Only linking and unlinking a node take the chain's
-// section (construction, destruction, each of the two steps of a move); walks
-// take no lock. Nothing here throws of its own; allocation failures are
-// described with each operation.
+// tevrin/dispatch.h - a chain of labelled handlers that passes one datum from left to right.
 /// \file
 /// RDCData, RDCHandler and RDCDispatcher: the handler chain.
+///
+/// An RDCDispatcher is a self-linking node list whose nodes are, as a rule,
+/// RDCHandler objects: a handler links itself in when constructed and out when
+/// destroyed. Process hands an RDCData to every active handler from the left
+/// end until one of them leaves the datum's continue flag false. Handlers are
+/// named by a label unique within their chain; Find, Order, PlaceAfter and
+/// PlaceBefore address them by label. The chain keeps no index: every lookup
+/// walks it from the left, comparing labels by KXString equality, which shares
+/// representations and allocates nothing. A CallableHandler makes a handler of
+/// a lambda or any other callable on one data class.
+///
+/// Handlers and data belong to the application; the dispatcher never creates,
+/// copies or destroys them. Only linking and unlinking a node take the chain's
+/// section (construction, destruction, each of the two steps of a move); walks
+/// take no lock. Nothing here throws of its own; allocation failures are
+/// described with each operation.
 #ifndef TEVRIN_DISPATCH_H
 #define TEVRIN_DISPATCH_H
+
+#include <type_traits>  // std::decay, std::is_invocable: the callable handler
+#include <utility>      // std::move, std::forward
 
 #include "tevrin/base.h"
 #include "tevrin/lists.h"
@@ -46,10 +49,11 @@ class TEVRIN_EXPORT RDCData {
   /// A datum whose continue flag defaults to `defaultContinue`. The flag
   /// itself starts at the same value, so it reads sensibly before any pass.
   explicit RDCData(bool defaultContinue) : mContinue(defaultContinue), mDefaultContinue(defaultContinue) {}
-  /// Takes both flags of `other`.
+  /// Copies take both flags of `other`.
+  ///@{
   RDCData(const RDCData& other) = default;
-  /// Takes both flags of `other`.
   RDCData& operator=(const RDCData& other) = default;
+  ///@}
 
   /// Called by a handler from its Process: false ends the pass after this
   /// handler, true lets it go on.
@@ -201,5 +205,72 @@ class TEVRIN_EXPORT RDCDispatcher : public ANIList {
   /// is running.
   void PlaceBefore(const Tevrin33::KXString& a, const Tevrin33::KXString& b);
 };
+
+/// A handler whose work is a callable taking a `T&`, so that a handler can be
+/// a lambda; T is a data class (derived from RDCData, with its own identity).
+///
+/// A pass calls the callable with the datum narrowed to T (NarrowTo). A datum
+/// that is no T passes the handler by: the handler lets the pass go on, as
+/// though it were not in the chain, whatever the datum's default. The callable
+/// stops a pass as any handler does, with `Continue(false)` on the datum, and
+/// follows the rules of RDCHandler::Process (it must neither destroy nor move
+/// its own handler, nor destroy the dispatcher).
+///
+/// Otherwise it is an ordinary RDCHandler: it has no identity of its own (it
+/// narrows as RDCHandler, and its template instances add no statics), and it
+/// is found, reordered, deactivated and cut loose like any other. The label
+/// is given at construction; a label that the chain refuses leaves the handler
+/// inactive (IsActive() false), as Activate(label) does. MakeHandler builds
+/// one around a lambda, keeping the lambda's own type; handlers that must
+/// share one type (to be kept in one container) name a
+/// `std::function<void(T&)>` as Callable. Not copyable.
+template <class T, class Callable>
+class CallableHandler : public RDCHandler {
+  static_assert(std::is_base_of<RDCData, T>::value, "CallableHandler<T>: T must derive from RDCData");
+  static_assert(TevrinDetail::HasNarrowIdentity<T>::value,
+                "CallableHandler<T>: T needs a static int GetNarrowInstanceID()");
+  static_assert(std::is_invocable<Callable&, T&>::value && !std::is_member_object_pointer<Callable>::value,
+                "CallableHandler<T>: the callable must take a T&");
+
+ public:
+  /// Links the handler in at the `side` end of `dispatcher`'s chain, as
+  /// RDCHandler does, keeps `callable`, and activates the handler under
+  /// `label` (Activate(label)). When storing the callable throws, the handler
+  /// is unlinked again and the exception reaches the caller.
+  CallableHandler(RDCDispatcher* dispatcher, List::Side side, const Tevrin33::KXString& label,
+                  Callable callable)
+      : RDCHandler(dispatcher, side), mCallable(std::move(callable)) {
+    Activate(label);
+  }
+
+ protected:
+  /// Calls the callable with the datum as a T (a member function of T is
+  /// called on it); lets other data go on.
+  void Process(RDCData* data) override {
+    T* datum = NarrowTo<T>(data);
+    if (datum == nullptr) {
+      data->Continue(true);
+    } else if constexpr (std::is_member_function_pointer<Callable>::value) {
+      (datum->*mCallable)();
+    } else {
+      mCallable(*datum);
+    }
+  }
+
+ private:
+  Callable mCallable;  ///< the handler's work
+};
+
+/// A CallableHandler that keeps `callable`'s own type (a lambda's, say):
+/// `auto count = MakeHandler<LineData>(&chain, List::Right, "count", [&](LineData& line) { ... });`
+/// The result is built in place (the handler cannot be copied or moved).
+template <class T, class Callable>
+CallableHandler<T, typename std::decay<Callable>::type> MakeHandler(RDCDispatcher* dispatcher,
+                                                                    List::Side side,
+                                                                    const Tevrin33::KXString& label,
+                                                                    Callable&& callable) {
+  return CallableHandler<T, typename std::decay<Callable>::type>(dispatcher, side, label,
+                                                                 std::forward<Callable>(callable));
+}
 
 #endif  // TEVRIN_DISPATCH_H

@@ -1,24 +1,28 @@
-// tevrin/lists.h - pluggable locks, the doubly-linked list, narrowing and
-// self-linking nodes.
-//
-// The library has no lock of its own: an application that needs mutual
-// exclusion derives a section from CriticalSection and a factory from
-// CriticalSectionFactory, and hands the factory to its lists. A List keeps
-// untyped pointers in heap entries addressed by opaque handles; only Insert
-// and Remove take the list's section, every walk runs without it. An ANIList
-// is a List of ANINode objects that link themselves in when constructed and
-// out when destroyed. NarrowInstance gives classes an identity number so that
-// a base pointer can be narrowed to a derived class without RTTI.
-//
-// Null is accepted wherever a handle, a section, a factory or a list is
-// expected and stands for none. Nothing here throws of its own; an entry
-// allocation that throws leaves the list unchanged and the section left.
+// tevrin/lists.h - pluggable locks, the doubly-linked list, narrowing and self-linking nodes.
 /// \file
 /// The pluggable locks, List, the narrowing identity, ANIList and ANINode.
+///
+/// The library has no lock of its own: an application that needs mutual
+/// exclusion derives a section from CriticalSection and a factory from
+/// CriticalSectionFactory, and hands the factory to its lists. A List keeps
+/// untyped pointers in heap entries addressed by opaque handles; only Insert
+/// and Remove take the list's section, every walk runs without it. An ANIList
+/// is a List of ANINode objects that link themselves in when constructed and
+/// out when destroyed. NarrowInstance gives classes an identity number so that
+/// a base pointer can be narrowed to a derived class without RTTI, and
+/// NarrowTo does it in one call. Range-for walks a List's data and an
+/// ANIList's nodes from left to right, as GetNext and ANIList::Iterator do.
+///
+/// Null is accepted wherever a handle, a section, a factory or a list is
+/// expected and stands for none. Nothing here throws of its own; an entry
+/// allocation that throws leaves the list unchanged and the section left.
 #ifndef TEVRIN_LISTS_H
 #define TEVRIN_LISTS_H
 
-#include <cstdint>  // std::uint32_t
+#include <cstddef>      // std::ptrdiff_t
+#include <cstdint>      // std::uint32_t
+#include <iterator>     // std::bidirectional_iterator_tag
+#include <type_traits>  // the checks of NarrowTo, the const iterators
 
 #include "tevrin/base.h"
 
@@ -29,12 +33,13 @@
 /// not be re-entrant: the library never enters a section it already holds.
 class TEVRIN_EXPORT CriticalSection {
  public:
-  /// A section that excludes nothing.
+  /// A section that excludes nothing. It has no state: a copy is a fresh
+  /// section of this class, and assignment changes nothing.
+  ///@{
   CriticalSection() = default;
-  /// There is no state to copy: the copy is a fresh section of this class.
   CriticalSection(const CriticalSection&) = default;
-  /// Changes nothing: there is no state to assign.
   CriticalSection& operator=(const CriticalSection&) = default;
+  ///@}
   /// Virtual, so a derived section can be destroyed through this class.
   virtual ~CriticalSection();
   /// Blocks until the caller holds the section.
@@ -47,12 +52,13 @@ class TEVRIN_EXPORT CriticalSection {
 /// borrowed by its lists and must outlive all of them.
 class TEVRIN_EXPORT CriticalSectionFactory {
  public:
-  /// A factory that makes no sections.
+  /// A factory that makes no sections. It has no state: a copy is a fresh
+  /// factory of this class, and assignment changes nothing.
+  ///@{
   CriticalSectionFactory() = default;
-  /// There is no state to copy: the copy is a fresh factory of this class.
   CriticalSectionFactory(const CriticalSectionFactory&) = default;
-  /// Changes nothing: there is no state to assign.
   CriticalSectionFactory& operator=(const CriticalSectionFactory&) = default;
+  ///@}
   /// Virtual, so a derived factory can be destroyed through this class.
   virtual ~CriticalSectionFactory();
   /// A new section made with a plain `new` expression, or null for no lock.
@@ -138,6 +144,88 @@ class TEVRIN_EXPORT List {
     Node* node = Convert(handle);
     return side == Left ? node->mLeft : node->mRight;
   }
+
+  /// A walk over the data from left to right, as GetMost and GetNext walk
+  /// (bidirectional; `--end()` stands on the right-most entry). The data are
+  /// read, not written: an entry's datum is fixed by Insert.
+  ///
+  /// The iterator stands on an entry. Entries never move, so it stays valid
+  /// while other entries are inserted or removed, and the walk follows the
+  /// list as it is at each step (end() is the same in every state). Removing
+  /// the entry it stands on, or destroying the list, invalidates it: it must
+  /// then be neither read nor moved. Walking takes no lock.
+  class const_iterator {
+   public:
+    /// The standard iterator types: a bidirectional walk over `void*` data.
+    ///@{
+    using iterator_category = std::bidirectional_iterator_tag;
+    using value_type = void*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void* const*;
+    using reference = void* const&;
+    ///@}
+
+    /// An iterator over no list; only assignment and comparison apply.
+    const_iterator() = default;
+
+    /// The datum of the entry. Requires: the iterator stands on an entry.
+    ///@{
+    reference operator*() const { return Convert(mHandle)->mData; }
+    pointer operator->() const { return &Convert(mHandle)->mData; }
+    ///@}
+    /// Steps to the right neighbour; from the right-most entry to end().
+    ///@{
+    const_iterator& operator++() {
+      mHandle = mList->GetNext(Right, mHandle);
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++*this;
+      return before;
+    }
+    ///@}
+    /// Steps to the left neighbour; from end() to the right-most entry.
+    ///@{
+    const_iterator& operator--() {
+      mHandle = mHandle == nullptr ? mList->GetMost(Right) : mList->GetNext(Left, mHandle);
+      return *this;
+    }
+    const_iterator operator--(int) {
+      const_iterator before = *this;
+      --*this;
+      return before;
+    }
+    ///@}
+    /// Iterators are equal when they stand on one entry, or are both at end().
+    ///@{
+    friend bool operator==(const const_iterator& a, const const_iterator& b) {
+      return a.mHandle == b.mHandle;
+    }
+    friend bool operator!=(const const_iterator& a, const const_iterator& b) {
+      return a.mHandle != b.mHandle;
+    }
+    ///@}
+
+    /// The handle of the entry, for Insert next to it or Remove (which ends
+    /// this iterator's use); null at end().
+    void* Handle() const { return mHandle; }
+
+   private:
+    friend class List;
+    const_iterator(const List* list, void* handle) : mList(list), mHandle(handle) {}
+
+    const List* mList = nullptr;  ///< the list walked; borrowed
+    void* mHandle = nullptr;      ///< the entry stood on; null at end()
+  };
+  /// The data are read, never written, through an iterator.
+  using iterator = const_iterator;
+
+  /// The left-most entry, and the place past the right-most one.
+  ///@{
+  const_iterator begin() const { return const_iterator(this, mLeftMost); }
+  const_iterator end() const { return const_iterator(this, nullptr); }
+  ///@}
 
  protected:
   /// The entry behind a handle: the identity, with no lookup and no check.
@@ -238,6 +326,92 @@ class TEVRIN_EXPORT ANIList : public List {
     void* mCurrent;         ///< current entry; null before the first step and after the last
   };
 
+  /// A walk over the nodes from left to right, as a List walks its data
+  /// (bidirectional), yielding each as an `ANINode&`; `Node` is ANINode or
+  /// `const ANINode`. `for (ANINode& node : list)` visits every node, and
+  /// NarrowTo finds the application's classes among them.
+  ///
+  /// What a change during the walk does is what it does to an
+  /// ANIList::Iterator: the iterator stays usable while other nodes are
+  /// constructed, destroyed or moved (a node moved during the walk may be
+  /// visited again or not at all), but once the node it stands on is
+  /// destroyed or moved it must be neither read nor moved again. Destroying
+  /// the list ends every walk. Walking takes no lock.
+  template <class Node>
+  class NodeIterator {
+   public:
+    /// The standard iterator types: a bidirectional walk over nodes.
+    ///@{
+    using iterator_category = std::bidirectional_iterator_tag;
+    using value_type = ANINode;
+    using difference_type = std::ptrdiff_t;
+    using pointer = Node*;
+    using reference = Node&;
+    ///@}
+
+    /// An iterator over no list; only assignment and comparison apply.
+    NodeIterator() = default;
+    /// A walk over const nodes from one over nodes, at the same place.
+    template <class Other, typename std::enable_if<std::is_same<Node, const Other>::value, int>::type = 0>
+    NodeIterator(const NodeIterator<Other>& other)
+        : mEntry(other.mEntry) {}  // NOLINT(google-explicit-constructor)
+
+    /// The node. Requires: the iterator stands on a node.
+    ///@{
+    reference operator*() const { return *static_cast<ANINode*>(*mEntry); }
+    pointer operator->() const { return static_cast<ANINode*>(*mEntry); }
+    ///@}
+    /// `++` steps to the right neighbour (from the right-most node to end()),
+    /// `--` to the left one (from end() to the right-most node).
+    ///@{
+    NodeIterator& operator++() {
+      ++mEntry;
+      return *this;
+    }
+    NodeIterator operator++(int) {
+      NodeIterator before = *this;
+      ++mEntry;
+      return before;
+    }
+    NodeIterator& operator--() {
+      --mEntry;
+      return *this;
+    }
+    NodeIterator operator--(int) {
+      NodeIterator before = *this;
+      --mEntry;
+      return before;
+    }
+    ///@}
+    /// Iterators are equal when they stand on one node, or are both at end().
+    ///@{
+    friend bool operator==(const NodeIterator& a, const NodeIterator& b) { return a.mEntry == b.mEntry; }
+    friend bool operator!=(const NodeIterator& a, const NodeIterator& b) { return a.mEntry != b.mEntry; }
+    ///@}
+
+   private:
+    friend class ANIList;
+    template <class>
+    friend class NodeIterator;
+    explicit NodeIterator(List::const_iterator entry) : mEntry(entry) {}
+
+    List::const_iterator mEntry;  ///< the entry of the node stood on
+  };
+  /// Walks over the nodes, and over the nodes of a const list as const.
+  ///@{
+  using iterator = NodeIterator<ANINode>;
+  using const_iterator = NodeIterator<const ANINode>;
+  ///@}
+
+  /// The left-most node, and the place past the right-most one. They hide
+  /// List's walk over the same entries as `void*`.
+  ///@{
+  iterator begin() { return iterator(List::begin()); }
+  iterator end() { return iterator(List::end()); }
+  const_iterator begin() const { return const_iterator(List::begin()); }
+  const_iterator end() const { return const_iterator(List::end()); }
+  ///@}
+
   /// An empty node list; `factory` as for List (asked once for the section,
   /// borrowed, must outlive the list; null for none).
   explicit ANIList(CriticalSectionFactory* factory = nullptr);
@@ -284,5 +458,58 @@ class TEVRIN_EXPORT ANINode {
 
   friend class ANIList;
 };
+
+// ---- Typed narrowing ----------------------------------------------------------------
+
+/// \cond INTERNAL
+namespace TevrinDetail {
+// Whether T has a static `int GetNarrowInstanceID()` of its own or inherited
+// (a non-static one hiding a base's does not count).
+template <class T, class = void>
+struct HasNarrowIdentity : std::false_type {};
+template <class T>
+struct HasNarrowIdentity<
+    T, typename std::enable_if<std::is_same<decltype(T::GetNarrowInstanceID()), int>::value>::type>
+    : std::true_type {};
+
+// Whether From answers `Narrow(int) const` with a `void*`, as the roots of
+// the protocol do.
+template <class From, class = void>
+struct AnswersNarrow : std::false_type {};
+template <class From>
+struct AnswersNarrow<From, typename std::enable_if<std::is_same<
+                               decltype(std::declval<const From&>().Narrow(0)), void*>::value>::type>
+    : std::true_type {};
+
+// T* (const T* for a const From) when a From can be narrowed to T.
+template <class T, class From>
+using Narrowed =
+    typename std::enable_if<HasNarrowIdentity<T>::value && AnswersNarrow<From>::value &&
+                                std::is_base_of<typename std::remove_cv<From>::type, T>::value,
+                            typename std::conditional<std::is_const<From>::value, const T*, T*>::type>::type;
+}  // namespace TevrinDetail
+/// \endcond
+
+/// The object as a T when its Narrow answers T's identity; null otherwise,
+/// and for a null `object`. For any participating class: a node, a handler or
+/// a datum, or an application's own class, so that
+/// `if (auto* line = NarrowTo<LineData>(data))` replaces
+/// `static_cast<LineData*>(data->Narrow(LineData::GetNarrowInstanceID()))`.
+/// A const object gives a const T.
+///
+/// The result is `object` converted down to T*, which the compiler adjusts
+/// where T has several bases. A compile error (no matching function) when T
+/// has no static `int GetNarrowInstanceID()` or does not derive from the
+/// class of `object`.
+///
+/// A class without an identity of its own inherits GetNarrowInstanceID() from
+/// its nearest base that has one, and so narrows as that base: every object
+/// of the base passes, whether it is a T or not. Give each class that is
+/// narrowed to its own identity (step 1 of the protocol).
+template <class T, class From>
+TevrinDetail::Narrowed<T, From> NarrowTo(From* object) {
+  if (object == nullptr || object->Narrow(T::GetNarrowInstanceID()) == nullptr) return nullptr;
+  return static_cast<TevrinDetail::Narrowed<T, From>>(object);
+}
 
 #endif  // TEVRIN_LISTS_H

@@ -1,23 +1,34 @@
 // tevrin/strings.h - the reference-counted string and the string sequence.
-//
-// Tevrin33::KXString is a NUL-terminated 8-bit string with value semantics:
-// copies share one counted representation and text is copied only when a
-// shared string is appended to (copy-on-write). Tevrin33::KXStringSequence is
-// an ordered list of such strings that holds references, never copies.
-//
-// Null text is accepted wherever text is expected and stands for the empty
-// string. The classes throw nothing of their own; when the global allocator
-// throws, its exception reaches the caller and each operation below says what
-// state it leaves. Reference counts are not atomic: a string, its copies and
-// the sequences holding it belong to one thread at a time.
 /// \file
-/// Tevrin33::KXString, Tevrin33::KXStringSequence, and the operators that put
-/// plain text on the left of a string.
+/// Tevrin33::KXString, Tevrin33::KXStringSequence, and the free operators
+/// and std::hash that fit strings to the language and the standard library.
+///
+/// KXString is a NUL-terminated 8-bit string with value semantics: copies
+/// share one counted representation and text is copied only when a shared
+/// string is appended to (copy-on-write). KXStringSequence is an ordered list
+/// of such strings that holds references, never copies.
+///
+/// Strings order and hash by their text, so that they key standard maps;
+/// they compare with std::string_view and std::string on either side, give
+/// their text as a view (View()), write to streams, and a sequence walks with
+/// range-for. The free operators live in Tevrin33, where argument-dependent
+/// lookup finds them from any namespace. A number never reaches the
+/// `const char*` conversion: `s + 1` and `s - t` do not compile.
+///
+/// Null text is accepted wherever text is expected and stands for the empty
+/// string. The classes throw nothing of their own; when the global allocator
+/// throws, its exception reaches the caller and each operation below says what
+/// state it leaves. Reference counts are not atomic: a string, its copies and
+/// the sequences holding it belong to one thread at a time.
 #ifndef TEVRIN_STRINGS_H
 #define TEVRIN_STRINGS_H
 
-#include <cstddef>      // std::nullptr_t
-#include <type_traits>  // indexing by any integer type
+#include <cstddef>      // std::nullptr_t, std::size_t
+#include <iosfwd>       // std::basic_ostream, for writing a string to a stream
+#include <iterator>     // std::input_iterator_tag
+#include <new>          // std::bad_array_new_length
+#include <string_view>  // View(), construction from and comparison with views, std::hash
+#include <type_traits>  // indexing by any integer type, the refused operands
 
 #include "tevrin/arrays.h"
 #include "tevrin/base.h"
@@ -26,6 +37,28 @@
 namespace Tevrin33 {
 
 class KXStringSequence;
+
+/// \cond INTERNAL
+namespace Detail {
+// A C string as a view; null is empty text.
+inline std::string_view TextView(const char* text) {
+  return text != nullptr ? std::string_view(text) : std::string_view();
+}
+// The room for a view's characters as a 32-bit count; a view whose text and
+// terminator would not fit in 2^32 bytes is refused as KXString refuses such
+// a capacity.
+inline unsigned int ViewRoom(std::size_t size) {
+  if (size >= 0xFFFFFFFFu) throw std::bad_array_new_length();
+  return static_cast<unsigned int>(size);
+}
+// Numbers that would otherwise reach the buffer pointer: every integral type
+// but `char` (bool and the other character types included) and every
+// enumeration (an unscoped one converts to its number).
+template <class T>
+using IfNumber = typename std::enable_if<
+    (std::is_integral<T>::value || std::is_enum<T>::value) && !std::is_same<T, char>::value, int>::type;
+}  // namespace Detail
+/// \endcond
 
 /// A character string whose copies share one heap representation.
 ///
@@ -93,13 +126,20 @@ class TEVRIN_EXPORT KXString {
   /// Empty string with room for `n` characters.
   explicit KXString(unsigned int n);
   /// Copy of `text`; null or empty text gives the empty string. Capacity is
-  /// exactly the length + 1.
-  KXString(const char* text);  ///< NOLINT: implicit, so literals pass as labels
-  /// The empty string (null stands for empty text).
-  KXString(std::nullptr_t) : KXString(0u) {}  // NOLINT: implicit like null text
+  /// exactly the length + 1. Implicit, so that literals pass as labels.
+  KXString(const char* text);  // NOLINT(google-explicit-constructor)
+  /// The empty string: null stands for empty text, implicitly as above.
+  KXString(std::nullptr_t) : KXString(0u) {}  // NOLINT(google-explicit-constructor)
   /// The first `n` characters of `text` (fewer if it ends sooner), with room
   /// for `n` whatever was copied.
   KXString(const char* text, unsigned int n);
+  /// The characters of `text` up to its size or its first NUL, whichever
+  /// comes first, with room for its size; never reads past its size. Explicit,
+  /// as std::string's own constructor from a view is: `KXString k(str)` takes
+  /// a std::string. Throws std::bad_array_new_length, before reading any of
+  /// it, for a view of 2^32 - 1 characters or more.
+  explicit KXString(std::string_view text)
+      : KXString(text.empty() ? nullptr : text.data(), Detail::ViewRoom(text.size())) {}
   /// Shares `other`'s representation: one count increment, no text copied.
   KXString(const KXString& other) : mObject(other.mObject->IncRef()) {}
 
@@ -130,6 +170,14 @@ class TEVRIN_EXPORT KXString {
   const char* Access() const { return mObject->mBuffer; }
   /// The same as Access(), so that a string passes where text is expected.
   operator const char*() const { return mObject->mBuffer; }
+  /// The text as a view of its Length() characters, valid as long as Access()
+  /// is; empty for a representation without buffer. The way to a std::string:
+  /// `std::string copy(s.View())` (constructing one from the `const char*`
+  /// conversion would throw for a string without buffer).
+  std::string_view View() const {
+    return mObject->mBuffer != nullptr ? std::string_view(mObject->mBuffer, mObject->mLength)
+                                       : std::string_view();
+  }
   /// `copy` false: the shared buffer, writable; writes show in every holder and
   /// do not change the length. `copy` true: a new[] array with the text and a
   /// NUL, owned by the caller (delete[]). Throws std::bad_alloc on failure.
@@ -163,10 +211,11 @@ class TEVRIN_EXPORT KXString {
   }
   /// Equality with `text`; a null `text` is never equal.
   bool operator==(const char* text) const;
-  /// The negation of operator==.
+  /// The negations of the two above: a null `text` gives true.
+  ///@{
   bool operator!=(const KXString& other) const { return !(*this == other); }
-  /// A null `text` gives true.
   bool operator!=(const char* text) const { return !(*this == text); }
+  ///@}
 
   /// 1 when `needle` occurs in the text, else 0. A null or empty needle gives 1.
   int Contains(const char* needle) const;
@@ -187,10 +236,17 @@ class TEVRIN_EXPORT KXString {
   void Append(char ch);
   /// Appends `other`'s text; `other` may be this string.
   void Append(const KXString& other);
-  /// Append(other); returns this string.
+  /// The matching Append; return this string. `s += 'x'` appends one
+  /// character (NUL appends nothing); any other number is refused at compile
+  /// time (see the free operators below).
+  ///@{
   KXString& operator+=(const KXString& other);
-  /// Append(text); returns this string.
   KXString& operator+=(const char* text);
+  KXString& operator+=(char ch) {
+    Append(ch);
+    return *this;
+  }
+  ///@}
   /// Appends the decimal digits of `value` (no sign, no padding). Does not
   /// chain. Strong guarantee on failure.
   void operator<<=(TevrinULong value);
@@ -252,6 +308,80 @@ class TEVRIN_EXPORT KXStringSequence {
   /// Removes every entry and releases the slot storage.
   void Clear();
 
+  /// A walk over the entries in order, each read with Get: an input iterator,
+  /// since the sequence holds representations and no KXString object stands
+  /// in it to refer to. `for (KXString s : sequence)` gives strings that
+  /// share the entries' representations.
+  ///
+  /// The iterator is an index: entries appended, removed or cleared during the
+  /// walk shift what it reads, never make it unsafe. end() keeps the count at
+  /// which it was taken, and reading at or past the current Count() gives an
+  /// empty string, as Get does.
+  class const_iterator {
+   public:
+    /// What `it->` reaches: the entry, held by the proxy for the expression.
+    class ArrowProxy {
+     public:
+      /// The entry read by the iterator.
+      const KXString* operator->() const { return &mEntry; }
+
+     private:
+      friend class const_iterator;
+      explicit ArrowProxy(const KXString& entry) : mEntry(entry) {}
+      KXString mEntry;  ///< shares the entry's representation
+    };
+
+    /// The standard iterator types: an input iterator over KXString values.
+    ///@{
+    using iterator_category = std::input_iterator_tag;
+    using value_type = KXString;
+    using difference_type = std::ptrdiff_t;
+    using pointer = ArrowProxy;
+    using reference = KXString;
+    ///@}
+
+    /// An iterator over no sequence; only assignment and comparison apply.
+    const_iterator() = default;
+    /// The entry at the iterator's index, sharing its representation.
+    ///@{
+    KXString operator*() const { return mSequence->Get(mIndex); }
+    ArrowProxy operator->() const { return ArrowProxy(**this); }
+    ///@}
+    /// Steps to the next index.
+    ///@{
+    const_iterator& operator++() {
+      ++mIndex;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++mIndex;
+      return before;
+    }
+    ///@}
+    /// Iterators over one sequence are equal when they stand at one index.
+    ///@{
+    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.mIndex == b.mIndex; }
+    friend bool operator!=(const const_iterator& a, const const_iterator& b) { return a.mIndex != b.mIndex; }
+    ///@}
+
+   private:
+    friend class KXStringSequence;
+    const_iterator(const KXStringSequence* sequence, unsigned int index)
+        : mSequence(sequence), mIndex(index) {}
+
+    const KXStringSequence* mSequence = nullptr;  ///< the sequence walked; borrowed
+    unsigned int mIndex = 0;                      ///< the entry read next
+  };
+  /// Entries are read, never written, through an iterator.
+  using iterator = const_iterator;
+
+  /// The first entry, and the place past the last one.
+  ///@{
+  const_iterator begin() const { return const_iterator(this, 0); }
+  const_iterator end() const { return const_iterator(this, Count()); }
+  ///@}
+
  private:
   CVArray mStrings;  ///< KXString::KXStringObject*, one reference each
 };
@@ -261,10 +391,125 @@ class TEVRIN_EXPORT KXStringSequence {
 /// `text` followed by `other`'s text; null or empty `text` gives a copy that
 /// shares `other`'s representation.
 TEVRIN_EXPORT Tevrin33::KXString operator+(const char* text, const Tevrin33::KXString& other);
-/// Equality with the text on the left, so that `"x" == s` compares text rather
-/// than addresses.
-inline bool operator==(const char* text, const Tevrin33::KXString& s) { return s == text; }
-/// Inequality with the text on the left; a null `text` gives true.
-inline bool operator!=(const char* text, const Tevrin33::KXString& s) { return s != text; }
+
+namespace Tevrin33 {
+
+// ---- Characters, and no arithmetic on the converted pointer ----------------
+//
+// A string converts to `const char*`, so without the operators below `s + 1`,
+// `s + 'x'` and `s - t` would be pointer arithmetic on its buffer. These live
+// in Tevrin33 so that argument-dependent lookup finds them from any namespace.
+
+/// `s` followed by `ch`, in a new representation of exactly the combined
+/// length, as `std::string` appends a character. NUL appends nothing: the
+/// result then shares `s`'s representation.
+inline KXString operator+(const KXString& s, char ch) {
+  const char text[2] = {ch, '\0'};
+  return s + text;
+}
+/// `ch` followed by `s`'s text; NUL gives a copy that shares `s`'s
+/// representation.
+inline KXString operator+(char ch, const KXString& s) {
+  const char text[2] = {ch, '\0'};
+  return ::operator+(text, s);
+}
+
+/// Refused at compile time: a number added to a string, on either side, is no
+/// text. This covers the literal 0 too, which would otherwise pass as null
+/// text; write `nullptr` for that.
+///@{
+template <class Number, Detail::IfNumber<Number> = 0>
+KXString operator+(const KXString& s, Number n) = delete;
+template <class Number, Detail::IfNumber<Number> = 0>
+KXString operator+(Number n, const KXString& s) = delete;
+template <class Number, Detail::IfNumber<Number> = 0>
+KXString& operator+=(KXString& s, Number n) = delete;
+///@}
+
+/// Refused at compile time: a string takes nothing away, and the difference of
+/// two strings is no pointer difference.
+///@{
+template <class Other>
+void operator-(const KXString& s, const Other& other) = delete;
+template <class Other>
+void operator-(const Other& other, const KXString& s) = delete;
+void operator-(const KXString& s, const KXString& other) = delete;
+///@}
+
+// ---- Comparison with the text on the left ------------------------------------
+
+/// Equality and inequality with the text on the left, so that `"x" == s`
+/// compares text rather than addresses; a null `text` is never equal.
+///@{
+inline bool operator==(const char* text, const KXString& s) { return s == text; }
+inline bool operator!=(const char* text, const KXString& s) { return s != text; }
+///@}
+
+// ---- Ordering ------------------------------------------------------------------
+
+/// Ordering by text, so that strings sort and key a `std::map` by what they
+/// say rather than by address: the bytes compare as unsigned values, and a
+/// text comes before every longer text that it begins. A representation
+/// without buffer and a null `text` order as empty text (equality differs
+/// there: a null `text` is never equal, so for an empty `s`, `s <= nullptr`
+/// holds while `s == nullptr` does not). Reads the Length() characters, as
+/// View() does.
+///@{
+inline bool operator<(const KXString& a, const KXString& b) { return a.View() < b.View(); }
+inline bool operator<=(const KXString& a, const KXString& b) { return a.View() <= b.View(); }
+inline bool operator>(const KXString& a, const KXString& b) { return a.View() > b.View(); }
+inline bool operator>=(const KXString& a, const KXString& b) { return a.View() >= b.View(); }
+inline bool operator<(const KXString& a, const char* b) { return a.View() < Detail::TextView(b); }
+inline bool operator<=(const KXString& a, const char* b) { return a.View() <= Detail::TextView(b); }
+inline bool operator>(const KXString& a, const char* b) { return a.View() > Detail::TextView(b); }
+inline bool operator>=(const KXString& a, const char* b) { return a.View() >= Detail::TextView(b); }
+inline bool operator<(const char* a, const KXString& b) { return Detail::TextView(a) < b.View(); }
+inline bool operator<=(const char* a, const KXString& b) { return Detail::TextView(a) <= b.View(); }
+inline bool operator>(const char* a, const KXString& b) { return Detail::TextView(a) > b.View(); }
+inline bool operator>=(const char* a, const KXString& b) { return Detail::TextView(a) >= b.View(); }
+///@}
+
+// ---- Views, std::string and streams ----------------------------------------------
+
+/// Comparison with a view on either side, so that `s == str` works for a
+/// std::string `str` too: equal when the texts are, ordered as above. A string
+/// without buffer is the empty text.
+///@{
+inline bool operator==(const KXString& a, std::string_view b) { return a.View() == b; }
+inline bool operator!=(const KXString& a, std::string_view b) { return a.View() != b; }
+inline bool operator<(const KXString& a, std::string_view b) { return a.View() < b; }
+inline bool operator<=(const KXString& a, std::string_view b) { return a.View() <= b; }
+inline bool operator>(const KXString& a, std::string_view b) { return a.View() > b; }
+inline bool operator>=(const KXString& a, std::string_view b) { return a.View() >= b; }
+inline bool operator==(std::string_view a, const KXString& b) { return a == b.View(); }
+inline bool operator!=(std::string_view a, const KXString& b) { return a != b.View(); }
+inline bool operator<(std::string_view a, const KXString& b) { return a < b.View(); }
+inline bool operator<=(std::string_view a, const KXString& b) { return a <= b.View(); }
+inline bool operator>(std::string_view a, const KXString& b) { return a > b.View(); }
+inline bool operator>=(std::string_view a, const KXString& b) { return a >= b.View(); }
+///@}
+
+/// Writes the text as a std::string is written (the stream's width and fill
+/// apply). A string without buffer writes as empty text: unlike its `const
+/// char*` conversion it never sets badbit. Needs only `<iosfwd>` here; the
+/// caller's stream header supplies the rest.
+template <class Traits>
+std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& out, const KXString& s) {
+  return out << s.View();
+}
+
+}  // namespace Tevrin33
+
+namespace std {
+/// Hashes the text, as `std::hash<std::string_view>` hashes View(): equal
+/// strings hash equally, so `std::unordered_map` and `std::unordered_set`
+/// keyed by KXString find equal texts. A string without buffer hashes as the
+/// empty text.
+template <>
+struct hash<Tevrin33::KXString> {
+  /// The hash of `s.View()`.
+  size_t operator()(const Tevrin33::KXString& s) const noexcept { return hash<string_view>()(s.View()); }
+};
+}  // namespace std
 
 #endif  // TEVRIN_STRINGS_H

@@ -1,0 +1,165 @@
+// Tests of walking a List and an ANIList with range-for and the standard
+// algorithms, also while the list changes under the walk.
+#include <algorithm>  // std::find_if, std::find
+#include <iterator>   // std::distance, std::iterator_traits, std::reverse_iterator
+#include <memory>     // std::unique_ptr
+#include <string>
+#include <type_traits>
+#include <utility>  // std::declval
+
+#include <gtest/gtest.h>
+
+#include "tevrin/lists.h"
+
+namespace {
+
+static_assert(std::is_same<std::iterator_traits<List::iterator>::iterator_category,
+                           std::bidirectional_iterator_tag>::value,
+              "a List walks both ways");
+static_assert(std::is_same<std::iterator_traits<List::iterator>::reference, void* const&>::value,
+              "data are read, not written");
+static_assert(std::is_same<std::iterator_traits<ANIList::iterator>::iterator_category,
+                           std::bidirectional_iterator_tag>::value,
+              "an ANIList walks both ways");
+static_assert(std::is_same<decltype(*std::declval<ANIList&>().begin()), ANINode&>::value, "nodes");
+static_assert(std::is_same<decltype(*std::declval<const ANIList&>().begin()), const ANINode&>::value,
+              "a const list's nodes are const");
+static_assert(std::is_convertible<ANIList::iterator, ANIList::const_iterator>::value, "to const");
+static_assert(!std::is_convertible<ANIList::const_iterator, ANIList::iterator>::value, "not from const");
+
+// A section that counts its calls, to show that walks take no lock.
+struct CountingSection : CriticalSection {
+  explicit CountingSection(int& enters) : enters(enters) {}
+  void Enter() override { ++enters; }
+  int& enters;
+};
+struct CountingFactory : CriticalSectionFactory {
+  CriticalSection* Create() override { return new CountingSection(enters); }
+  int enters = 0;
+};
+
+// The address of a letter stands for the letter.
+char gLetters[] = "ABCDEFGH";
+void* Datum(char letter) { return &gLetters[letter - 'A']; }
+char LetterOf(void* data) { return *static_cast<char*>(data); }
+
+std::string Spell(const List& list) {
+  std::string letters;
+  for (void* data : list) letters += LetterOf(data);
+  return letters;
+}
+
+TEST(ListIteration, WalksTheDataBothWaysWithoutTheLock) {
+  CountingFactory locks;
+  List list(&locks);
+  EXPECT_EQ(list.begin(), list.end());
+  EXPECT_EQ(Spell(list), "");
+
+  for (char letter : std::string("ABC")) list.Insert(Datum(letter), List::Right, nullptr);
+  const int entersAfterInserts = locks.enters;
+
+  EXPECT_EQ(Spell(list), "ABC");
+  EXPECT_EQ(std::distance(list.begin(), list.end()), 3);
+  auto last = list.end();
+  --last;
+  EXPECT_EQ(LetterOf(*last), 'C');
+  EXPECT_EQ(last.Handle(), list.GetMost(List::Right));
+  EXPECT_EQ(list.end().Handle(), nullptr);
+  std::string backwards;
+  for (auto it = std::reverse_iterator<List::iterator>(list.end());
+       it != std::reverse_iterator<List::iterator>(list.begin()); ++it)
+    backwards += LetterOf(*it);
+  EXPECT_EQ(backwards, "CBA");
+  EXPECT_EQ(locks.enters, entersAfterInserts) << "walks take no lock";
+}
+
+// What find_if finds is an entry: its handle places and removes entries.
+TEST(ListIteration, AFoundEntryHandsOutItsHandle) {
+  List list;
+  for (char letter : std::string("ABC")) list.Insert(Datum(letter), List::Right, nullptr);
+  const auto b = std::find(list.begin(), list.end(), Datum('B'));
+  ASSERT_NE(b, list.end());
+  list.Insert(Datum('D'), List::Left, b.Handle());
+  EXPECT_EQ(Spell(list), "ADBC");
+  const auto c = std::find_if(list.begin(), list.end(), [](void* data) { return LetterOf(data) == 'C'; });
+  list.Remove(c.Handle());
+  EXPECT_EQ(Spell(list), "ADB");
+  EXPECT_EQ(std::find(list.begin(), list.end(), Datum('H')), list.end());
+}
+
+// Entries never move: the walk survives changes elsewhere and follows the
+// list as it is at each step.
+TEST(ListIteration, ChangesAwayFromTheCurrentEntryAreFollowed) {
+  List list;
+  for (char letter : std::string("ABCD")) list.Insert(Datum(letter), List::Right, nullptr);
+  std::string seen;
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    seen += LetterOf(*it);
+    if (LetterOf(*it) == 'A') list.Remove(list.GetNext(List::Right, it.Handle()));  // B goes
+    if (LetterOf(*it) == 'C') list.Insert(Datum('E'), List::Right, it.Handle());    // visited next
+    if (LetterOf(*it) == 'D') list.Insert(Datum('F'), List::Left, nullptr);         // behind the walk
+  }
+  EXPECT_EQ(seen, "ACED");
+  EXPECT_EQ(Spell(list), "FACED");
+}
+
+class Letter : public ANINode {
+ public:
+  Letter(ANIList* list, char name, List::Side side = List::Right) : ANINode(list, side), name(name) {}
+  const char name;
+};
+
+std::string Spell(const ANIList& list) {
+  std::string letters;
+  for (const ANINode& node : list) letters += static_cast<const Letter&>(node).name;
+  return letters;
+}
+
+TEST(ANIListIteration, WalksTheNodesAsTheIteratorDoes) {
+  ANIList list;
+  EXPECT_EQ(list.begin(), list.end());
+  Letter b(&list, 'B');
+  Letter c(&list, 'C');
+  Letter a(&list, 'A', List::Left);
+  EXPECT_EQ(Spell(list), "ABC");
+
+  std::string fromIterator;
+  ANIList::Iterator walk(&list, List::Right);
+  for (ANINode& node : list) {
+    ASSERT_TRUE(walk++);
+    EXPECT_EQ(&node, walk.operator->());
+    fromIterator += static_cast<Letter&>(node).name;
+  }
+  EXPECT_EQ(fromIterator, "ABC");
+
+  ANIList::const_iterator last = list.end();
+  --last;
+  EXPECT_EQ(&*last, &c);
+  EXPECT_EQ(last->Narrow(ANINode::GetNarrowInstanceID()), static_cast<const ANINode*>(&c));
+  EXPECT_EQ(std::distance(list.begin(), list.end()), 3);
+  const auto found = std::find_if(list.begin(), list.end(), [&a](ANINode& n) { return &n == &a; });
+  EXPECT_EQ(found, list.begin());
+}
+
+// As with ANIList::Iterator: other nodes may come, go and move during the
+// walk, which follows the list as it is at each step.
+TEST(ANIListIteration, OtherNodesComeGoAndMoveDuringTheWalk) {
+  auto list = std::make_unique<ANIList>();
+  Letter a(list.get(), 'A');
+  auto b = std::make_unique<Letter>(list.get(), 'B');
+  Letter c(list.get(), 'C');
+  Letter d(list.get(), 'D');
+  std::unique_ptr<Letter> e;
+  std::string seen;
+  for (ANINode& node : *list) {
+    const char name = static_cast<Letter&>(node).name;
+    seen += name;
+    if (name == 'A') b.reset();                                      // the next node goes
+    if (name == 'C') e = std::make_unique<Letter>(list.get(), 'E');  // joins at the right end
+    if (name == 'D') a.Move(List::Right, 0);                         // behind the walk, to the end
+  }
+  EXPECT_EQ(seen, "ACDEA") << "a node moved ahead of the walk is visited again";
+  EXPECT_EQ(Spell(*list), "CDEA");
+}
+
+}  // namespace

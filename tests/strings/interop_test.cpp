@@ -1,0 +1,391 @@
+// Tests of KXString at the edges it shares with the language and the standard
+// library: characters and numbers next to the pointer conversion, ordering and
+// hashing, std::string_view and std::string, and streams.
+#include <algorithm>   // std::find
+#include <cstddef>     // std::size_t
+#include <cstring>     // std::strlen, std::strcmp
+#include <functional>  // std::hash
+#include <iterator>    // std::begin, std::end
+#include <map>         // keyed by KXString
+#include <string>
+#include <string_view>
+#include <type_traits>    // std::void_t
+#include <unordered_map>  // keyed by KXString
+#include <utility>        // std::declval
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "string_probe.h"
+#include "tevrin/strings.h"
+
+namespace {
+
+using Tevrin33::KXString;
+using tevrin_test::StringProbe;
+
+// ---- Which expressions compile ---------------------------------------------------
+
+// Detection of an expression's validity: each trait is true exactly when the
+// expression would compile.
+template <class A, class B, class = void>
+struct CanAdd : std::false_type {};
+template <class A, class B>
+struct CanAdd<A, B, std::void_t<decltype(std::declval<A>() + std::declval<B>())>> : std::true_type {};
+
+template <class A, class B, class = void>
+struct CanAddTo : std::false_type {};
+template <class A, class B>
+struct CanAddTo<A, B, std::void_t<decltype(std::declval<A&>() += std::declval<B>())>> : std::true_type {};
+
+template <class A, class B, class = void>
+struct CanSubtract : std::false_type {};
+template <class A, class B>
+struct CanSubtract<A, B, std::void_t<decltype(std::declval<A>() - std::declval<B>())>> : std::true_type {};
+
+// The literal 0 is a null pointer constant, which no value of type int is, so
+// it needs expressions of its own.
+template <class S, class = void>
+struct CanAddZero : std::false_type {};
+template <class S>
+struct CanAddZero<S, std::void_t<decltype(std::declval<S>() + 0)>> : std::true_type {};
+template <class S, class = void>
+struct CanAddToZero : std::false_type {};
+template <class S>
+struct CanAddToZero<S, std::void_t<decltype(0 + std::declval<S>())>> : std::true_type {};
+template <class S, class = void>
+struct CanAppendZero : std::false_type {};
+template <class S>
+struct CanAppendZero<S, std::void_t<decltype(std::declval<S&>() += 0)>> : std::true_type {};
+
+enum Colour { kRed, kGreen };
+enum class Shape { kSquare };
+
+// A number of type N added on either side, or appended.
+template <class N>
+constexpr bool kNumberCompiles =
+    CanAdd<const KXString&, N>::value || CanAdd<N, const KXString&>::value || CanAddTo<KXString, N>::value;
+
+static_assert(!kNumberCompiles<int>, "s + 1");
+static_assert(!kNumberCompiles<unsigned>, "s + 1u");
+static_assert(!kNumberCompiles<long>, "s + 1L");
+static_assert(!kNumberCompiles<long long>, "s + 1LL");
+static_assert(!kNumberCompiles<std::size_t>, "s + size");
+static_assert(!kNumberCompiles<short>, "s + short");
+static_assert(!kNumberCompiles<bool>, "s + true");
+static_assert(!kNumberCompiles<signed char>, "s + signed char");
+static_assert(!kNumberCompiles<unsigned char>, "s + unsigned char");
+static_assert(!kNumberCompiles<wchar_t>, "s + L'x'");
+static_assert(!kNumberCompiles<char16_t>, "s + u'x'");
+static_assert(!kNumberCompiles<char32_t>, "s + U'x'");
+static_assert(!kNumberCompiles<Colour>, "s + an unscoped enumerator");
+static_assert(!kNumberCompiles<Shape>, "s + a scoped enumerator");
+static_assert(!kNumberCompiles<const int&>, "s + a const int lvalue");
+
+static_assert(!CanAddZero<const KXString&>::value, "s + 0 (not null text)");
+static_assert(!CanAddToZero<const KXString&>::value, "0 + s");
+static_assert(!CanAppendZero<KXString>::value, "s += 0");
+
+static_assert(!CanSubtract<const KXString&, int>::value, "s - 1");
+static_assert(!CanSubtract<int, const KXString&>::value, "1 - s");
+static_assert(!CanSubtract<const KXString&, char>::value, "s - 'x'");
+static_assert(!CanSubtract<const KXString&, const KXString&>::value, "s - t");
+static_assert(!CanSubtract<const KXString&, const char*>::value, "s - text");
+static_assert(!CanSubtract<const char*, const KXString&>::value, "text - s");
+static_assert(!CanSubtract<const KXString&, double>::value, "s - 1.0");
+static_assert(!CanSubtract<const StringProbe&, int>::value, "a derived string - 1");
+
+// What users write, and must go on compiling.
+static_assert(CanAdd<const KXString&, char>::value, "s + 'x'");
+static_assert(CanAdd<char, const KXString&>::value, "'x' + s");
+static_assert(CanAddTo<KXString, char>::value, "s += 'x'");
+static_assert(CanAdd<const KXString&, const char*>::value, "s + text");
+static_assert(CanAdd<const char*, const KXString&>::value, "text + s");
+static_assert(CanAdd<const KXString&, const char (&)[3]>::value, "s + \"ab\"");
+static_assert(CanAdd<const char (&)[3], const KXString&>::value, "\"ab\" + s");
+static_assert(CanAdd<const KXString&, const KXString&>::value, "s + t");
+static_assert(CanAdd<const KXString&, std::nullptr_t>::value, "s + nullptr");
+static_assert(CanAdd<std::nullptr_t, const KXString&>::value, "nullptr + s");
+static_assert(CanAddTo<KXString, const char*>::value, "s += text");
+static_assert(CanAddTo<KXString, const KXString&>::value, "s += t");
+static_assert(CanAddTo<KXString, std::nullptr_t>::value, "s += nullptr");
+static_assert(!CanAddTo<const KXString, char>::value, "a const string is not appended to");
+
+template <class T>
+using Sum = decltype(std::declval<const KXString&>() + std::declval<T>());
+static_assert(std::is_same<Sum<char>, KXString>::value, "s + 'x' is a string");
+static_assert(std::is_same<decltype('x' + std::declval<const KXString&>()), KXString>::value, "'x' + s");
+
+// ---- Characters --------------------------------------------------------------------
+
+TEST(KXStringCharacters, AddedOnEitherSideOrAppended) {
+  const KXString s("ab");
+  struct Case {
+    const char* name;
+    KXString result;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"s + 'x'", s + '!', "ab!"},
+      {"'x' + s", '!' + s, "!ab"},
+      {"'x' + empty", '!' + KXString(), "!"},
+      {"empty + 'x'", KXString() + '!', "!"},
+      {"no buffer + 'x'", KXString::OwnString(nullptr) + '!', "!"},
+      {"'x' + no buffer", '!' + KXString::OwnString(nullptr), "!"},
+      {"byte above 0x7f", s + '\xe9', "ab\xe9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_STREQ(c.result.Access(), c.text);
+    EXPECT_EQ(c.result.Length(), std::strlen(c.text));
+    EXPECT_EQ(StringProbe::Capacity(c.result), std::strlen(c.text) + 1) << "exact fit";
+  }
+  EXPECT_STREQ(s.Access(), "ab");
+
+  KXString appended("ab");
+  appended += 'c';
+  (appended += 'd') += 'e';
+  EXPECT_STREQ(appended.Access(), "abcde");
+}
+
+TEST(KXStringCharacters, NulAppendsNothingAndShares) {
+  KXString s("ab");
+  EXPECT_EQ((s + '\0').Access(), s.Access());
+  EXPECT_EQ(('\0' + s).Access(), s.Access());
+
+  const KXString shared(s);
+  s += '\0';
+  EXPECT_STREQ(s.Access(), "ab");
+  EXPECT_EQ(s.Access(), shared.Access()) << "nothing appended, nothing copied";
+}
+
+// Appending a character to a shared string is copy-on-write, as every append.
+TEST(KXStringCharacters, AppendToASharedStringLeavesTheOtherHolder) {
+  KXString a("ab");
+  const KXString b(a);
+  a += 'c';
+  EXPECT_STREQ(a.Access(), "abc");
+  EXPECT_STREQ(b.Access(), "ab");
+}
+
+// The uses next to the new operators behave as they did.
+TEST(KXStringCharacters, TextOperandsAndTheConversionAreUnchanged) {
+  const KXString s("ab");
+  EXPECT_EQ((s + nullptr).Access(), s.Access());
+  EXPECT_EQ((nullptr + s).Access(), s.Access());
+  EXPECT_EQ((s + "").Access(), s.Access());
+  EXPECT_STREQ((s + "cd").Access(), "abcd");
+  EXPECT_STREQ(("cd" + s).Access(), "cdab");
+  EXPECT_STREQ((s + s).Access(), "abab");
+  const char* null = nullptr;
+  EXPECT_EQ((s + null).Access(), s.Access());
+  KXString t("x");
+  t += null;
+  t += nullptr;
+  EXPECT_STREQ(t.Access(), "x");
+  // Where text is expected, the string passes as its buffer.
+  EXPECT_EQ(std::strlen(s), 2u);
+  EXPECT_EQ(std::strcmp(s, "ab"), 0);
+  EXPECT_EQ(s[1], 'b');
+}
+
+// ---- Comparison with the text on the left ------------------------------------------
+
+// Inside namespace std, whose own operator== hides one at global scope, a
+// comparison with the text on the left must still compare text.
+TEST(KXStringCompare, TextOnTheLeftFromStandardAlgorithms) {
+  const char first[] = {'a', 'b', '\0'};
+  const char second[] = {'c', 'd', '\0'};
+  const char* const texts[] = {first, second, nullptr};
+  const KXString wanted("cd");
+  EXPECT_EQ(std::find(std::begin(texts), std::end(texts), wanted), texts + 1);
+  EXPECT_EQ(std::find(std::begin(texts), std::end(texts), KXString("zz")), std::end(texts));
+  // A null text is never equal, even to the empty string.
+  EXPECT_EQ(std::find(std::begin(texts), std::end(texts), KXString()), std::end(texts));
+  EXPECT_FALSE(nullptr == KXString());
+  EXPECT_TRUE(nullptr != KXString());
+}
+
+// ---- Ordering and hashing ----------------------------------------------------------
+
+// Every ordering operator for the operands `a` and `b`, against the sign that
+// comparing their texts must give.
+template <class A, class B>
+void ExpectOrder(const A& a, const B& b, int sign) {
+  EXPECT_EQ(a < b, sign < 0);
+  EXPECT_EQ(a <= b, sign <= 0);
+  EXPECT_EQ(a > b, sign > 0);
+  EXPECT_EQ(a >= b, sign >= 0);
+}
+
+TEST(KXStringOrder, BytesCompareAsUnsignedAndNullIsEmpty) {
+  struct Case {
+    const char* a;  // null: a string without buffer, or a null text
+    const char* b;
+    int sign;
+  };
+  const Case cases[] = {
+      {"", "", 0},      {"a", "a", 0},         {"a", "b", -1},       {"b", "a", 1},
+      {"ab", "a", 1},   {"a", "ab", -1},       {"", "a", -1},        {"abc", "abd", -1},
+      {nullptr, "", 0}, {nullptr, "a", -1},    {"a", nullptr, 1},    {nullptr, nullptr, 0},
+      {"\xe9", "a", 1}, {"a\x80", "a\x7f", 1}, {"\x01", "\xff", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.a ? c.a : "(null)") << " vs " << (c.b ? c.b : "(null)"));
+    const KXString a = c.a != nullptr ? KXString(c.a) : KXString::OwnString(nullptr);
+    const KXString b = c.b != nullptr ? KXString(c.b) : KXString::OwnString(nullptr);
+    ExpectOrder(a, b, c.sign);
+    ExpectOrder(a, c.b, c.sign);
+    ExpectOrder(c.a, b, c.sign);
+    // Views and std::string on either side (a view is never null: null text
+    // stands for the empty view here).
+    const std::string_view viewA = c.a != nullptr ? c.a : "";
+    const std::string_view viewB = c.b != nullptr ? c.b : "";
+    ExpectOrder(a, viewB, c.sign);
+    ExpectOrder(viewA, b, c.sign);
+    ExpectOrder(a, std::string(viewB), c.sign);
+    ExpectOrder(std::string(viewA), b, c.sign);
+    EXPECT_EQ(a == viewB, c.sign == 0);
+    EXPECT_EQ(viewA != b, c.sign != 0);
+    EXPECT_EQ(a == std::string(viewB), c.sign == 0);
+    EXPECT_EQ(std::string(viewA) != b, c.sign != 0);
+  }
+  // Addresses play no part: the left text lies after the right one in memory.
+  const char texts[] = {'b', '\0', 'a', '\0'};
+  ExpectOrder(KXString(texts + 2), KXString(texts), -1);
+  ExpectOrder(texts + 2, KXString(texts), -1);
+}
+
+TEST(KXStringOrder, KeysOfAMapAreTexts) {
+  std::map<KXString, int> counts;
+  for (const char* word : {"b", "a", "b", "\xe9", "a", "b"}) ++counts[KXString(word)];
+  std::vector<std::string> keys;
+  for (const auto& entry : counts) keys.emplace_back(entry.first.View());
+  EXPECT_EQ(keys, (std::vector<std::string>{"a", "b", "\xe9"}));
+  EXPECT_EQ(counts[KXString("a")], 2);
+  EXPECT_EQ(counts[KXString("b")], 3);
+  // A string without buffer is the empty key.
+  counts[KXString()] = 7;
+  EXPECT_EQ(counts[KXString::OwnString(nullptr)], 7);
+  EXPECT_EQ(counts.size(), 4u);
+}
+
+TEST(KXStringHash, EqualTextsHashEquallyAndKeyAnUnorderedMap) {
+  const std::hash<KXString> hash;
+  const char separate[] = {'x', 'y', '\0'};
+  EXPECT_EQ(hash(KXString("xy")), hash(KXString(separate)));
+  EXPECT_EQ(hash(KXString("xy")), std::hash<std::string_view>()("xy"));
+  EXPECT_EQ(hash(KXString::OwnString(nullptr)), hash(KXString()));
+  static_assert(noexcept(hash(std::declval<const KXString&>())), "hashing does not throw");
+
+  std::unordered_map<KXString, int> counts;
+  for (const char* word : {"x", "y", "x", "", "x"}) ++counts[KXString(word)];
+  EXPECT_EQ(counts.size(), 3u);
+  EXPECT_EQ(counts[KXString(separate + 1)], 1);
+  EXPECT_EQ(counts[KXString("x")], 3);
+  EXPECT_EQ(counts.count(KXString::OwnString(nullptr)), 1u) << "no buffer: the empty key";
+}
+
+// ---- Views, std::string and streams -------------------------------------------------
+
+template <class A, class B, class = void>
+struct CanCompare : std::false_type {};
+template <class A, class B>
+struct CanCompare<A, B,
+                  std::void_t<decltype(std::declval<A>() == std::declval<B>()),
+                              decltype(std::declval<A>() < std::declval<B>())>> : std::true_type {};
+
+// Each pair compiles and picks one operator: no ambiguity between the
+// `const char*` and the view overloads.
+static_assert(CanCompare<const KXString&, const char (&)[2]>::value, "s == \"x\"");
+static_assert(CanCompare<const char (&)[2], const KXString&>::value, "\"x\" == s");
+static_assert(CanCompare<const KXString&, std::nullptr_t>::value, "s == nullptr");
+static_assert(CanCompare<const KXString&, const std::string&>::value, "s == str");
+static_assert(CanCompare<const std::string&, const KXString&>::value, "str == s");
+static_assert(CanCompare<const KXString&, std::string_view>::value, "s == view");
+static_assert(CanCompare<std::string_view, const KXString&>::value, "view == s");
+static_assert(CanCompare<const KXString&, const KXString&>::value, "s == t");
+// A view or a std::string becomes a string only when asked for.
+static_assert(std::is_constructible<KXString, std::string_view>::value, "KXString(view)");
+static_assert(std::is_constructible<KXString, const std::string&>::value, "KXString(str)");
+static_assert(!std::is_convertible<std::string_view, KXString>::value, "explicit from a view");
+static_assert(!std::is_convertible<const std::string&, KXString>::value, "explicit from a std::string");
+static_assert(std::is_convertible<const char*, KXString>::value, "text still converts");
+static_assert(!std::is_convertible<const KXString&, std::string>::value, "std::string x = s stays refused");
+
+TEST(KXStringView, ConstructionReadsUpToTheSizeOrTheFirstNul) {
+  const char raw[3] = {'x', 'y', 'z'};  // no terminator: reading raw[3] would be caught by ASan
+  const std::string withNul("ab\0cd", 5);
+  struct Case {
+    const char* name;
+    std::string_view view;
+    const char* text;
+    unsigned int capacity;
+  };
+  const Case cases[] = {
+      {"whole view", std::string_view("abc"), "abc", 4},
+      {"unterminated", std::string_view(raw, 3), "xyz", 4},
+      {"prefix", std::string_view(raw, 2), "xy", 3},
+      {"up to the NUL, room for all", withNul, "ab", 6},
+      {"default view", std::string_view(), "", 1},
+      {"empty view at the end of an array", std::string_view(raw + 3, 0), "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const KXString s(c.view);
+    EXPECT_STREQ(s.Access(), c.text);
+    EXPECT_EQ(s.Length(), std::strlen(c.text));
+    EXPECT_EQ(StringProbe::Capacity(s), c.capacity);
+  }
+  const std::string str("from a std::string");
+  EXPECT_STREQ(KXString(str).Access(), "from a std::string");
+}
+
+TEST(KXStringView, ViewTooLongForA32BitStringIsRefusedBeforeItIsRead) {
+  if (sizeof(std::size_t) <= 4) GTEST_SKIP() << "no view of 2^32 - 1 characters on this platform";
+  // Only the size is looked at; the characters behind `raw` are never read.
+  const char raw[1] = {'x'};
+  const std::size_t tooLong = static_cast<std::size_t>(0xFFFFFFFFu);
+  EXPECT_THROW(KXString(std::string_view(raw, tooLong)), std::bad_array_new_length);
+  EXPECT_THROW(KXString(std::string_view(raw, tooLong + 7)), std::bad_array_new_length);
+}
+
+TEST(KXStringView, ViewGivesTheTextAndAStdStringWithoutThrowing) {
+  const KXString s("abc");
+  EXPECT_EQ(s.View(), "abc");
+  EXPECT_EQ(s.View().data(), s.Access()) << "the buffer itself, no copy";
+  EXPECT_EQ(s.View().size(), 3u);
+  EXPECT_EQ(KXString(100u).View().size(), 0u);
+
+  // A string without buffer: std::string(s) would throw on its null
+  // conversion; the view is empty.
+  const KXString none = KXString::OwnString(nullptr);
+  EXPECT_TRUE(none.View().empty());
+  const std::string copy(none.View());
+  EXPECT_EQ(copy, "");
+  const std::string text(s.View());
+  EXPECT_EQ(text, "abc");
+  EXPECT_TRUE(s == text);
+  EXPECT_TRUE(text == s);
+  EXPECT_TRUE(none == std::string());
+  EXPECT_TRUE(KXString(text) == s);
+}
+
+TEST(KXStringStream, WritesTheTextAndNeverSetsBadbit) {
+  std::ostringstream out;
+  out << KXString("ab") << '|' << KXString::OwnString(nullptr) << '|' << KXString() << "|end";
+  EXPECT_TRUE(out.good());
+  EXPECT_EQ(out.str(), "ab|||end");
+
+  std::ostringstream padded;
+  padded << std::setw(5) << KXString("ab") << std::left << std::setw(3) << KXString::OwnString(nullptr)
+         << '.';
+  EXPECT_EQ(padded.str(), "   ab   .") << "width and fill apply as for std::string";
+
+  // Only the text is written, not what the pointer conversion would print.
+  std::ostringstream chained;
+  chained << KXString("x") << KXString("y") << 1;
+  EXPECT_EQ(chained.str(), "xy1");
+}
+
+}  // namespace
