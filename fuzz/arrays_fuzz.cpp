@@ -8,27 +8,13 @@
 #include <optional>
 #include <vector>
 
+#include "array_probe.h"
 #include "fuzz_support.h"
 #include "tevrin/arrays.h"
 
 namespace {
 
-// Shows the members that the interface keeps to derived classes, and opens
-// CheckSize as a derived class may use it.
-class ProbeArray : public CVArray {
- public:
-  using CVArray::CVArray;
-  unsigned int Granularity() const { return mGranularity; }
-  unsigned int Slots() const { return mSize; }
-  bool Resize(unsigned int size, bool shrink) { return CheckSize(size, shrink); }
-};
-
-class ProbeVArray : public VArray {
- public:
-  using VArray::VArray;
-  unsigned int Granularity() const { return mGranularity; }
-  unsigned int Slots() const { return mSize; }
-};
+using tevrin_test::ArrayProbe;
 
 // Blocks larger than this are never asked for: the model still predicts
 // whether such a request is refused, but an accepted one would only
@@ -114,7 +100,7 @@ class ArraysModel {
     const unsigned int op = mIn.Below(14);
     const unsigned int a = mIn.Below(kArrays);
     const unsigned int b = mIn.Below(kArrays);
-    ProbeArray& array = *mArrays[a];
+    ArrayProbe& array = *mArrays[a];
     ArrayModel& m = mModels[a];
     switch (op) {
       case 0: {  // construction with any granularity request
@@ -188,7 +174,7 @@ class ArraysModel {
         const std::uint32_t size = shrink ? m.count + mIn.Below(40) : mIn.Below(200);
         if (!Affordable(m, size)) break;
         const bool ok = ModelCheckSize(m, size, shrink);
-        FUZZ_CHECK(array.Resize(size, shrink) == ok);
+        FUZZ_CHECK(array.CheckSize(size, shrink) == ok);
         break;
       }
       case 10: {  // the plain VArray: Set, Clear, copy and assignment
@@ -217,8 +203,9 @@ class ArraysModel {
             break;
           }
           default: {
-            const ProbeVArray copy(*mVArray);
-            FUZZ_CHECK(copy.Granularity() == vm.granularity && copy.Slots() == vm.slots.size());
+            const VArray copy(*mVArray);
+            FUZZ_CHECK(ArrayProbe::Granularity(copy) == vm.granularity &&
+                       ArrayProbe::Size(copy) == vm.slots.size());
             for (std::uint32_t k = 0; k < vm.slots.size(); ++k) FUZZ_CHECK(copy.Get(k) == vm.slots[k]);
             *mVArray = copy;
             break;
@@ -227,7 +214,7 @@ class ArraysModel {
         break;
       }
       case 11: {  // destruction through the base class
-        VArray* base = new ProbeArray(*mArrays[b]);
+        VArray* base = new ArrayProbe(*mArrays[b]);
         delete base;
         break;
       }
@@ -236,10 +223,9 @@ class ArraysModel {
     }
   }
 
-  template <class Probe>
-  static void CheckArray(const Probe& array, const ArrayModel& m) {
-    FUZZ_CHECK(array.Granularity() == m.granularity);
-    FUZZ_CHECK(array.Slots() == m.slots.size());
+  static void CheckArray(const VArray& array, const ArrayModel& m) {
+    FUZZ_CHECK(ArrayProbe::Granularity(array) == m.granularity);
+    FUZZ_CHECK(ArrayProbe::Size(array) == m.slots.size());
     FUZZ_CHECK(m.slots.size() % m.granularity == 0);
     for (std::uint32_t k = 0; k < m.slots.size(); ++k) FUZZ_CHECK(array.Get(k) == m.slots[k]);
     FUZZ_CHECK(array.Get(static_cast<std::uint32_t>(m.slots.size())) == nullptr);
@@ -256,9 +242,9 @@ class ArraysModel {
   }
 
   tevrin_fuzz::OpReader& mIn;
-  std::optional<ProbeArray> mArrays[kArrays];
+  std::optional<ArrayProbe> mArrays[kArrays];
   ArrayModel mModels[kArrays];
-  std::optional<ProbeVArray> mVArray;
+  std::optional<VArray> mVArray;
   ArrayModel mVModel;
 };
 

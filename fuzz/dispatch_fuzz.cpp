@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "counting_section.h"
 #include "fuzz_support.h"
 #include "tevrin/dispatch.h"
 
@@ -18,17 +19,8 @@ using Tevrin33::KXString;
 
 namespace {
 
-unsigned long gEnters = 0;
-
-class CountingSection : public CriticalSection {
- public:
-  void Enter() override { ++gEnters; }
-};
-
-class CountingFactory : public CriticalSectionFactory {
- public:
-  CriticalSection* Create() override { return new CountingSection; }
-};
+using tevrin_test::CountingFactory;
+using tevrin_test::LockLog;
 
 // What a handler does when a pass reaches it.
 struct Behaviour {
@@ -117,10 +109,12 @@ class DispatchFuzz {
 
   void Run() {
     while (mIn.More()) {
-      const unsigned long before = gEnters;
+      const LockLog before = mFactory.log;
       mExpectedEnters = 0;
       Step();
-      FUZZ_CHECK(gEnters - before == mExpectedEnters);
+      const LockLog& log = mFactory.log;
+      FUZZ_CHECK(log.Balanced());
+      FUZZ_CHECK(log.enters - before.enters == mExpectedEnters);
       Check();
     }
   }
@@ -139,7 +133,7 @@ class DispatchFuzz {
     return KXString(kLabels[pick]);
   }
 
-  unsigned int Cost(int d) const { return d == 0 ? 1 : 0; }
+  int Cost(int d) const { return d == 0 ? 1 : 0; }
 
   ANINode* NodeOf(int n) {
     return n < static_cast<int>(kHandlers) ? static_cast<ANINode*>(&*mHandlers[n]) : &*mPlain[n - kHandlers];
@@ -351,7 +345,7 @@ class DispatchFuzz {
         Reorder(d, Reordering::PlaceBefore);
         break;
       case 12: {  // the dispatcher goes under live handlers, which are cut loose
-        mExpectedEnters = Cost(static_cast<int>(d)) * static_cast<unsigned int>(mChains[d].size());
+        mExpectedEnters = Cost(static_cast<int>(d)) * static_cast<int>(mChains[d].size());
         mDispatchers[d].reset();
         for (auto& hm : mModel)
           if (hm.chain == static_cast<int>(d)) hm.chain = -1;
@@ -402,7 +396,7 @@ class DispatchFuzz {
   HandlerModel mModel[kHandlers];
   std::optional<ANINode> mPlain[kPlainNodes];
   int mPlainChain[kPlainNodes] = {-1, -1};
-  unsigned long mExpectedEnters = 0;
+  int mExpectedEnters = 0;
 };
 
 }  // namespace

@@ -10,44 +10,14 @@
 #include <optional>
 #include <vector>
 
+#include "counting_section.h"
 #include "fuzz_support.h"
 #include "tevrin/lists.h"
 
 namespace {
 
-// Section calls, for every section alive; a nested or unmatched call is a
-// divergence at once.
-struct SectionLog {
-  unsigned long enters = 0;
-  unsigned long leaves = 0;
-  unsigned long created = 0;
-  unsigned long destroyed = 0;
-  bool held = false;
-};
-SectionLog gLog;
-
-class CountingSection : public CriticalSection {
- public:
-  ~CountingSection() override { ++gLog.destroyed; }
-  void Enter() override {
-    FUZZ_CHECK(!gLog.held);
-    gLog.held = true;
-    ++gLog.enters;
-  }
-  void Leave() override {
-    FUZZ_CHECK(gLog.held);
-    gLog.held = false;
-    ++gLog.leaves;
-  }
-};
-
-class CountingFactory : public CriticalSectionFactory {
- public:
-  CriticalSection* Create() override {
-    ++gLog.created;
-    return new CountingSection;
-  }
-};
+using tevrin_test::CountingFactory;
+using tevrin_test::LockLog;
 
 // A node that shows its link.
 class ProbeNode : public ANINode {
@@ -66,7 +36,6 @@ List::Side ReadSide(tevrin_fuzz::OpReader& in) {
 class ListsModel {
  public:
   explicit ListsModel(tevrin_fuzz::OpReader& in) : mIn(in) {
-    gLog = SectionLog{};
     for (unsigned int l = 0; l < kLists; ++l) MakeList(l);
     for (unsigned int l = 0; l < kLists; ++l) MakeNodeList(l);
   }
@@ -75,18 +44,20 @@ class ListsModel {
     for (auto& node : mNodes) node.reset();
     for (auto& list : mNodeLists) list.reset();
     for (auto& list : mLists) list.reset();
-    FUZZ_CHECK(gLog.created == gLog.destroyed);
-    FUZZ_CHECK(gLog.enters == gLog.leaves && !gLog.held);
+    const LockLog& log = mFactory.log;
+    FUZZ_CHECK(log.created == log.destroyed);
+    FUZZ_CHECK(log.Balanced());
   }
 
   void Run() {
     while (mIn.More()) {
-      const SectionLog before = gLog;
+      const LockLog before = mFactory.log;
       mExpectedLocks = 0;
       Step();
-      FUZZ_CHECK(!gLog.held);
-      FUZZ_CHECK(gLog.enters - before.enters == mExpectedLocks);
-      FUZZ_CHECK(gLog.leaves - before.leaves == mExpectedLocks);
+      const LockLog& log = mFactory.log;
+      FUZZ_CHECK(log.Balanced());
+      FUZZ_CHECK(log.enters - before.enters == mExpectedLocks);
+      FUZZ_CHECK(log.leaves - before.leaves == mExpectedLocks);
       Check();
     }
   }
@@ -112,7 +83,7 @@ class ListsModel {
     mNodeModel[l].clear();
   }
   // Section calls an insertion or removal on list `l` makes.
-  static unsigned int LockCost(unsigned int l) { return l == 0 ? 1 : 0; }
+  static int LockCost(unsigned int l) { return l == 0 ? 1 : 0; }
 
   void* Datum() {
     const std::uint8_t k = mIn.Byte();
@@ -156,10 +127,10 @@ class ListsModel {
         break;
       }
       case 3: {  // the list goes with its entries; its section goes back
-        const unsigned long destroyedBefore = gLog.destroyed;
-        mExpectedLocks = LockCost(l) * static_cast<unsigned int>(entries.size());
+        const int destroyedBefore = mFactory.log.destroyed;
+        mExpectedLocks = LockCost(l) * static_cast<int>(entries.size());
         mLists[l].reset();
-        FUZZ_CHECK(gLog.destroyed - destroyedBefore == LockCost(l));
+        FUZZ_CHECK(mFactory.log.destroyed - destroyedBefore == LockCost(l));
         MakeList(l);
         break;
       }
@@ -210,7 +181,7 @@ class ListsModel {
         break;
       }
       case 9: {  // the node list goes while nodes are alive: they are cut loose
-        mExpectedLocks = LockCost(l) * static_cast<unsigned int>(mNodeModel[l].size());
+        mExpectedLocks = LockCost(l) * static_cast<int>(mNodeModel[l].size());
         mNodeLists[l].reset();
         for (unsigned int n = 0; n < kNodes; ++n)
           if (mNodeList[n] == static_cast<int>(l)) mNodeList[n] = kCutLoose;
@@ -329,7 +300,7 @@ class ListsModel {
   std::vector<int> mNodeModel[kLists];  // node numbers from left to right
   std::optional<ProbeNode> mNodes[kNodes];
   int mNodeList[kNodes] = {-1, -1, -1, -1, -1, -1};  // the node list it is on, or below 0
-  unsigned int mExpectedLocks = 0;
+  int mExpectedLocks = 0;
 };
 
 }  // namespace

@@ -11,21 +11,14 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "string_probe.h"
 #include "tevrin/strings.h"
 
 using Tevrin33::KXString;
 using Tevrin33::KXStringSequence;
+using tevrin_test::StringProbe;
 
 namespace {
-
-// A KXString that shows its representation's room and count.
-class ProbeString : public KXString {
- public:
-  using KXString::KXString;
-  ProbeString(const KXString& other) : KXString(other) {}  // NOLINT: takes results of + and Get
-  unsigned int Capacity() const { return mObject->mCapacity; }
-  unsigned int RefCount() const { return mObject->mRefCount; }
-};
 
 // What one representation should hold.
 struct RepModel {
@@ -101,7 +94,7 @@ class StringsModel {
     rep = own;
   }
 
-  ProbeString& Slot(unsigned int i) {
+  KXString& Slot(unsigned int i) {
     if (!mSlots[i]) {
       mSlots[i].emplace();
       mSlotRep[i] = NewRep("", 1);
@@ -378,11 +371,11 @@ class StringsModel {
   // ---- comparing the library with the model ----
 
   void CheckSlot(unsigned int i) {
-    const ProbeString& s = *mSlots[i];
+    const KXString& s = *mSlots[i];
     const RepModel& rep = mReps[mSlotRep[i]];
     FUZZ_CHECK(s.Length() == rep.text.size());
-    FUZZ_CHECK(s.Capacity() == rep.capacity);
-    FUZZ_CHECK(s.RefCount() == Holders(mSlotRep[i]));
+    FUZZ_CHECK(StringProbe::Capacity(s) == rep.capacity);
+    FUZZ_CHECK(StringProbe::RefCount(s) == Holders(mSlotRep[i]));
     if (rep.hasBuffer) {
       FUZZ_CHECK(s.Access() != nullptr);
       FUZZ_CHECK(std::memcmp(s.Access(), rep.text.c_str(), rep.text.size() + 1) == 0);
@@ -404,16 +397,16 @@ class StringsModel {
   void CheckSequence(const KXStringSequence& sequence, const std::vector<int>& entries) {
     FUZZ_CHECK(sequence.Count() == entries.size());
     for (unsigned int index = 0; index < entries.size(); ++index) {
-      const ProbeString entry(sequence.Get(index));
+      const KXString entry(sequence.Get(index));
       const RepModel& rep = mReps[entries[index]];
       FUZZ_CHECK(entry.Length() == rep.text.size());
-      FUZZ_CHECK(entry.RefCount() == Holders(entries[index]) + 1);  // + the entry read back
+      FUZZ_CHECK(StringProbe::RefCount(entry) == Holders(entries[index]) + 1);  // + the entry read back
       if (rep.hasBuffer) FUZZ_CHECK(std::memcmp(entry.Access(), rep.text.c_str(), rep.text.size() + 1) == 0);
       NoteBuffer(entry.Access(), entries[index]);
     }
-    const ProbeString past(sequence.Get(static_cast<unsigned int>(entries.size())));
+    const KXString past(sequence.Get(static_cast<unsigned int>(entries.size())));
     FUZZ_CHECK(past.Length() == 0 && past.Access() != nullptr && past.Access()[0] == '\0');
-    FUZZ_CHECK(past.RefCount() == 1 && past.Capacity() == 1);
+    FUZZ_CHECK(StringProbe::RefCount(past) == 1 && StringProbe::Capacity(past) == 1);
     FUZZ_CHECK(mBufferRep.count(past.Access()) == 0);
   }
 
@@ -432,7 +425,7 @@ class StringsModel {
   std::vector<RepModel> mReps;  // every representation ever made, by number
   KXStringSequence mSequences[kSequences];
   std::vector<std::vector<int>> mSequenceModel = std::vector<std::vector<int>>(kSequences);
-  std::optional<ProbeString> mSlots[kSlots];
+  std::optional<KXString> mSlots[kSlots];
   int mSlotRep[kSlots] = {-1, -1, -1, -1};
   std::map<const char*, int> mBufferRep;
   std::map<int, const char*> mRepBuffer;

@@ -6,21 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "alloc_failure.h"
+#include "array_probe.h"
 #include "tevrin/arrays.h"
 
 namespace {
 
-// Reads the protected members of any array through pointers to members formed
-// here, and opens CheckSize (shrinking included) to the tests.
-class ArrayProbe : public CVArray {
- public:
-  using CVArray::CVArray;
-  using VArray::CheckSize;
-
-  static unsigned int Granularity(const VArray& a) { return a.*(&ArrayProbe::mGranularity); }
-  static unsigned int Size(const VArray& a) { return a.*(&ArrayProbe::mSize); }
-  static void* const* Items(const VArray& a) { return a.*(&ArrayProbe::mItems); }
-};
+using tevrin_test::ArrayProbe;
 
 // Distinct addresses to store; the arrays never look at what they point to.
 int gObjects[8];
