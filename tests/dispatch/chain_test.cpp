@@ -299,6 +299,30 @@ TEST(DispatchLabels, LabelIsSharedNotCopied) {
   EXPECT_EQ(chain["Shared"].GetLabel().Access(), label.Access());
 }
 
+// OwnString(nullptr) has no buffer and reads as empty text: as a label it is
+// the empty label everywhere a label is taken.
+TEST(DispatchLabels, LabelWithoutBufferIsTheEmptyLabel) {
+  const KXString none = KXString::OwnString(nullptr);
+  Chain chain("A _b _c");
+  TestHandler& b = chain["_b"];
+  EXPECT_FALSE(b.Activate(none)) << "refused in a chain, like the empty label";
+  EXPECT_FALSE(b.IsActive());
+  EXPECT_EQ(chain.Text(), "A _b _c");
+  EXPECT_EQ(chain.dispatcher->Find(none), &b) << "names the left-most unlabelled handler";
+
+  ASSERT_TRUE(chain["_c"].Activate("C"));
+  chain.dispatcher->PlaceAfter(none, "C");  // moves b, the left-most unlabelled one
+  ASSERT_TRUE(b.Activate("B"));
+  EXPECT_EQ(chain.Text(), "A C B");
+  RDCData data(true);
+  chain.dispatcher->Process(&data);
+  EXPECT_EQ(chain.trace, "A C B");
+
+  TestHandler unchained(nullptr, List::Right);
+  EXPECT_FALSE(unchained.Activate(none)) << "a free handler takes it, and stays inactive";
+  EXPECT_EQ(unchained.GetLabel().Length(), 0u);
+}
+
 // ---- Find ---------------------------------------------------------------------
 
 TEST(DispatchFind, LeftMostHandlerBearingTheLabel) {
