@@ -161,11 +161,7 @@ class DispatchFuzz {
         MakePlain(h % kPlainNodes, d);
         break;
       case Op::Destroy:
-        if (mIn.Flag()) {
-          DestroyHandler(h);
-        } else {
-          DestroyPlain(h % kPlainNodes);
-        }
+        Destroy(h);
         break;
       case Op::ActivateWithLabel:
         ActivateWithLabel(h);
@@ -394,6 +390,14 @@ class DispatchFuzz {
     mPlain[p].emplace(&*mDispatchers[d], side);
     Link(static_cast<int>(kHandlers + p), static_cast<int>(d), side);
     mPlainChain[p] = static_cast<int>(d);
+  }
+
+  void Destroy(unsigned int h) {
+    if (mIn.Flag()) {
+      DestroyHandler(h);
+    } else {
+      DestroyPlain(h % kPlainNodes);
+    }
   }
 
   // Refused in a chain when empty or taken.
