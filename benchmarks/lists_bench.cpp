@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench_pairs.h"
+#include "mutex_section.h"  // the std::mutex section an application would plug in
 #include "tevrin/lists.h"
 
 namespace {
@@ -14,20 +15,6 @@ namespace {
 constexpr unsigned int kEntries = 1000;
 
 void* Item(unsigned int i) { return reinterpret_cast<void*>(std::uintptr_t{i} * 8 + 8); }
-
-// A section and a factory around std::mutex, as an application would plug in.
-class MutexSection : public CriticalSection {
- public:
-  void Enter() override { mMutex.lock(); }
-  void Leave() override { mMutex.unlock(); }
-
- private:
-  std::mutex mMutex;
-};
-class MutexFactory : public CriticalSectionFactory {
- public:
-  CriticalSection* Create() override { return new MutexSection; }
-};
 
 // The peer's guard: nothing for the unguarded cases, std::mutex otherwise.
 struct NoLock {
@@ -41,7 +28,7 @@ struct NoLock {
 // insertion order.
 template <bool Locked>
 void InsertEndsOurs(benchmark::State& state) {
-  MutexFactory factory;
+  MutexSectionFactory factory;
   List list(Locked ? &factory : nullptr);
   std::vector<void*> handles(kEntries);
   for (auto _ : state) {
@@ -88,7 +75,7 @@ TEVRIN_PAIR("List.InsertRemoveEnds.mutex.floor", InsertEndsOurs<true>, InsertEnd
 // the middle of a 100-entry list, then removed.
 template <bool Locked>
 void InsertBesideOurs(benchmark::State& state) {
-  MutexFactory factory;
+  MutexSectionFactory factory;
   List list(Locked ? &factory : nullptr);
   void* middle = nullptr;
   for (unsigned int i = 0; i < 100; ++i) {

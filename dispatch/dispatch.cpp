@@ -3,10 +3,11 @@
 
 #include <cstdint>  // std::uint32_t
 
-// Constant-initialised from fixed numbers, so that they hold them before any
-// dynamic initialisation runs, whatever the order of translation units.
-NarrowInstance RDCData::mNarrowInstanceRDCData(NarrowInstance::Library::RDCDataIdentity);
-NarrowInstance RDCHandler::mNarrowInstanceRDCHandler(NarrowInstance::Library::RDCHandlerIdentity);
+#include "lists/library_identity.h"
+
+TEVRIN_CONSTANT_INIT NarrowInstance RDCData::mNarrowInstanceRDCData(NarrowInstance::Library::RDCDataIdentity);
+TEVRIN_CONSTANT_INIT NarrowInstance
+    RDCHandler::mNarrowInstanceRDCHandler(NarrowInstance::Library::RDCHandlerIdentity);
 
 namespace {
 

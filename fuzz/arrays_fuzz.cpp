@@ -8,27 +8,13 @@
 #include <optional>
 #include <vector>
 
+#include "array_probe.h"
 #include "fuzz_support.h"
 #include "tevrin/arrays.h"
 
 namespace {
 
-// Shows the members that the interface keeps to derived classes, and opens
-// CheckSize as a derived class may use it.
-class ProbeArray : public CVArray {
- public:
-  using CVArray::CVArray;
-  unsigned int Granularity() const { return mGranularity; }
-  unsigned int Slots() const { return mSize; }
-  bool Resize(unsigned int size, bool shrink) { return CheckSize(size, shrink); }
-};
-
-class ProbeVArray : public VArray {
- public:
-  using VArray::VArray;
-  unsigned int Granularity() const { return mGranularity; }
-  unsigned int Slots() const { return mSize; }
-};
+using tevrin_test::ArrayProbe;
 
 // Blocks larger than this are never asked for: the model still predicts
 // whether such a request is refused, but an accepted one would only
@@ -76,16 +62,76 @@ void* Pointer(std::uint8_t k) {
 
 class ArraysModel {
  public:
+  enum class Op {
+    Construct,  // with any granularity request
+    Set,        // anywhere
+    Get,        // past the block included
+    Insert,     // anywhere up to one past the end
+    Append,
+    Remove,  // past the end included
+    Clear,
+    CopyConstruct,
+    Assign,      // to itself included, across granularities
+    CheckSize,   // as a derived class calls it, growing or shrinking
+    PlainArray,  // an operation on the plain VArray
+    DestroyThroughBase,
+    ReadBack,
+    Count
+  };
+  static constexpr tevrin_fuzz::Weighted<Op> kOperations[] = {
+      {Op::Construct, 1}, {Op::Set, 1},       {Op::Get, 1},        {Op::Insert, 1},
+      {Op::Append, 1},    {Op::Remove, 1},    {Op::Clear, 1},      {Op::CopyConstruct, 1},
+      {Op::Assign, 1},    {Op::CheckSize, 1}, {Op::PlainArray, 1}, {Op::DestroyThroughBase, 1},
+      {Op::ReadBack, 2},
+  };
+
   explicit ArraysModel(tevrin_fuzz::OpReader& in) : mIn(in) {
     for (unsigned int i = 0; i < kArrays; ++i) mArrays[i].emplace();
     mVArray.emplace();
   }
 
-  void Run() {
-    while (mIn.More()) {
-      Step();
-      Check();
+  // Every operation names two of the CVArrays.
+  void Apply(Op op) {
+    const unsigned int a = mIn.Below(kArrays);
+    const unsigned int b = mIn.Below(kArrays);
+    switch (op) {
+      case Op::Construct:
+        return Construct(a);
+      case Op::Set:
+        return Set(a);
+      case Op::Get:
+        return Get(a);
+      case Op::Insert:
+        return Insert(a, false);
+      case Op::Append:
+        return Insert(a, true);
+      case Op::Remove:
+        return Remove(a);
+      case Op::Clear:
+        return Clear(a);
+      case Op::CopyConstruct:
+        return CopyConstruct(a, b);
+      case Op::Assign:
+        return Assign(a, b);
+      case Op::CheckSize:
+        return CheckSize(a);
+      case Op::PlainArray:
+        return PlainArray();
+      case Op::DestroyThroughBase:
+        return DestroyThroughBase(b);
+      case Op::ReadBack:  // nothing but the Get of every slot that follows every operation
+      case Op::Count:
+        return;
     }
+  }
+
+  void Check() {
+    for (unsigned int i = 0; i < kArrays; ++i) {
+      CheckArray(*mArrays[i], mModels[i]);
+      FUZZ_CHECK(mArrays[i]->Count() == mModels[i].count);
+      FUZZ_CHECK(mModels[i].count == 0 || mModels[i].count < mModels[i].slots.size());
+    }
+    CheckArray(*mVArray, mVModel);
   }
 
  private:
@@ -110,163 +156,150 @@ class ArraysModel {
     }
   }
 
-  void Step() {
-    const unsigned int op = mIn.Below(14);
-    const unsigned int a = mIn.Below(kArrays);
-    const unsigned int b = mIn.Below(kArrays);
-    ProbeArray& array = *mArrays[a];
+  // ---- the operations ----
+
+  void Construct(unsigned int a) {
+    const std::uint32_t request = GranularityRequest();
+    mArrays[a].emplace(request);
+    mModels[a] = ArrayModel{};
+    mModels[a].granularity = RoundGranularity(request);
+  }
+
+  // Set on the model and on `array`, unless the request is too large to make.
+  void SetIn(VArray& array, ArrayModel& m, std::uint32_t index, void* item) {
+    if (index == 0xFFFFFFFFu) {
+      FUZZ_CHECK(!array.Set(index, item));
+      return;
+    }
+    if (!Affordable(m, std::uint64_t{index} + 1)) return;
+    const bool stored = ModelCheckSize(m, std::uint64_t{index} + 1, false);
+    if (stored) m.slots[index] = item;
+    FUZZ_CHECK(array.Set(index, item) == stored);
+  }
+
+  void Set(unsigned int a) {
+    const std::uint32_t index = Index(mModels[a]);
+    void* item = Pointer(mIn.Byte());
+    SetIn(*mArrays[a], mModels[a], index, item);
+  }
+
+  void Get(unsigned int a) {
+    const ArrayModel& m = mModels[a];
+    const std::uint32_t index = Index(m);
+    FUZZ_CHECK(mArrays[a]->Get(index) == (index < m.slots.size() ? m.slots[index] : nullptr));
+  }
+
+  // Insert, or Append: an insertion at the count.
+  void Insert(unsigned int a, bool append) {
     ArrayModel& m = mModels[a];
-    switch (op) {
-      case 0: {  // construction with any granularity request
+    const std::uint32_t index = append ? m.count : mIn.Below(m.count + 3);
+    void* item = Pointer(mIn.Byte());
+    if (!Affordable(m, std::uint64_t{m.count} + 1)) return;
+    bool inserted = false;
+    if (index <= m.count && ModelCheckSize(m, std::uint64_t{m.count} + 1, false)) {
+      for (std::uint32_t k = m.count; k > index; --k) m.slots[k] = m.slots[k - 1];
+      m.slots[index] = item;
+      ++m.count;
+      inserted = true;
+    }
+    FUZZ_CHECK((append ? mArrays[a]->Append(item) : mArrays[a]->Insert(index, item)) == inserted);
+  }
+
+  // The vacated slot keeps its pointer.
+  void Remove(unsigned int a) {
+    ArrayModel& m = mModels[a];
+    const std::uint32_t index = mIn.Below(m.count + 3);
+    const bool removed = index < m.count;
+    if (removed) {
+      for (std::uint32_t k = index + 1; k < m.count; ++k) m.slots[k - 1] = m.slots[k];
+      --m.count;
+    }
+    FUZZ_CHECK(mArrays[a]->Remove(index) == removed);
+  }
+
+  // Clear keeps the granularity.
+  void Clear(unsigned int a) {
+    mArrays[a]->Clear();
+    mModels[a].slots.clear();
+    mModels[a].count = 0;
+  }
+
+  void CopyConstruct(unsigned int a, unsigned int b) {
+    if (a == b) return;
+    mArrays[a].emplace(*mArrays[b]);
+    mModels[a] = mModels[b];
+  }
+
+  void Assign(unsigned int a, unsigned int b) {
+    *mArrays[a] = *mArrays[b];
+    mModels[a] = ArrayModel(mModels[b]);
+  }
+
+  void CheckSize(unsigned int a) {
+    ArrayModel& m = mModels[a];
+    const bool shrink = mIn.Flag();
+    // A shrink stays above the count, as derived classes must keep it.
+    const std::uint32_t size = shrink ? m.count + mIn.Below(40) : mIn.Below(200);
+    if (!Affordable(m, size)) return;
+    const bool ok = ModelCheckSize(m, size, shrink);
+    FUZZ_CHECK(mArrays[a]->CheckSize(size, shrink) == ok);
+  }
+
+  // The plain VArray: Set, Clear, construction, and a copy assigned back.
+  enum class PlainOp { Set, Clear, Construct, CopyAndAssign, Count };
+  void PlainArray() {
+    ArrayModel& vm = mVModel;
+    const std::uint32_t index = Index(vm);
+    void* item = Pointer(mIn.Byte());
+    switch (mIn.Pick<PlainOp>()) {
+      case PlainOp::Set:
+        return SetIn(*mVArray, vm, index, item);
+      case PlainOp::Clear:
+        mVArray->Clear();
+        vm.slots.clear();
+        return;
+      case PlainOp::Construct: {
         const std::uint32_t request = GranularityRequest();
-        mArrays[a].emplace(request);
-        m = ArrayModel{};
-        m.granularity = RoundGranularity(request);
-        break;
+        mVArray.emplace(request);
+        vm = ArrayModel{};
+        vm.granularity = RoundGranularity(request);
+        return;
       }
-      case 1: {  // Set, anywhere
-        const std::uint32_t index = Index(m);
-        void* item = Pointer(mIn.Byte());
-        if (index == 0xFFFFFFFFu) {
-          FUZZ_CHECK(!array.Set(index, item));
-          break;
-        }
-        if (!Affordable(m, std::uint64_t{index} + 1)) break;
-        const bool stored = ModelCheckSize(m, std::uint64_t{index} + 1, false);
-        if (stored) m.slots[index] = item;
-        FUZZ_CHECK(array.Set(index, item) == stored);
-        break;
+      case PlainOp::CopyAndAssign:
+      case PlainOp::Count: {
+        const VArray copy(*mVArray);
+        FUZZ_CHECK(ArrayProbe::Granularity(copy) == vm.granularity &&
+                   ArrayProbe::Size(copy) == vm.slots.size());
+        for (std::uint32_t k = 0; k < vm.slots.size(); ++k) FUZZ_CHECK(copy.Get(k) == vm.slots[k]);
+        *mVArray = copy;
+        return;
       }
-      case 2: {  // Get, past the block included
-        const std::uint32_t index = Index(m);
-        FUZZ_CHECK(array.Get(index) == (index < m.slots.size() ? m.slots[index] : nullptr));
-        break;
-      }
-      case 3:
-      case 4: {  // Insert anywhere up to one past the end, and Append
-        const bool append = op == 4;
-        const std::uint32_t index = append ? m.count : mIn.Below(m.count + 3);
-        void* item = Pointer(mIn.Byte());
-        if (!Affordable(m, std::uint64_t{m.count} + 1)) break;
-        bool inserted = false;
-        if (index <= m.count && ModelCheckSize(m, std::uint64_t{m.count} + 1, false)) {
-          for (std::uint32_t k = m.count; k > index; --k) m.slots[k] = m.slots[k - 1];
-          m.slots[index] = item;
-          ++m.count;
-          inserted = true;
-        }
-        FUZZ_CHECK((append ? array.Append(item) : array.Insert(index, item)) == inserted);
-        break;
-      }
-      case 5: {  // Remove, past the end included; the vacated slot keeps its pointer
-        const std::uint32_t index = mIn.Below(m.count + 3);
-        const bool removed = index < m.count;
-        if (removed) {
-          for (std::uint32_t k = index + 1; k < m.count; ++k) m.slots[k - 1] = m.slots[k];
-          --m.count;
-        }
-        FUZZ_CHECK(array.Remove(index) == removed);
-        break;
-      }
-      case 6:  // Clear keeps the granularity
-        array.Clear();
-        m.slots.clear();
-        m.count = 0;
-        break;
-      case 7:  // copy construction
-        if (a == b) break;
-        mArrays[a].emplace(*mArrays[b]);
-        m = mModels[b];
-        break;
-      case 8:  // assignment, to itself included, across granularities
-        array = *mArrays[b];
-        m = ArrayModel(mModels[b]);
-        break;
-      case 9: {  // a derived class's CheckSize, growing or shrinking
-        const bool shrink = mIn.Flag();
-        // A shrink stays above the count, as derived classes must keep it.
-        const std::uint32_t size = shrink ? m.count + mIn.Below(40) : mIn.Below(200);
-        if (!Affordable(m, size)) break;
-        const bool ok = ModelCheckSize(m, size, shrink);
-        FUZZ_CHECK(array.Resize(size, shrink) == ok);
-        break;
-      }
-      case 10: {  // the plain VArray: Set, Clear, copy and assignment
-        ArrayModel& vm = mVModel;
-        const std::uint32_t index = Index(vm);
-        void* item = Pointer(mIn.Byte());
-        switch (mIn.Below(4)) {
-          case 0:
-            if (index == 0xFFFFFFFFu) {
-              FUZZ_CHECK(!mVArray->Set(index, item));
-            } else if (Affordable(vm, std::uint64_t{index} + 1)) {
-              const bool stored = ModelCheckSize(vm, std::uint64_t{index} + 1, false);
-              if (stored) vm.slots[index] = item;
-              FUZZ_CHECK(mVArray->Set(index, item) == stored);
-            }
-            break;
-          case 1:
-            mVArray->Clear();
-            vm.slots.clear();
-            break;
-          case 2: {
-            const std::uint32_t request = GranularityRequest();
-            mVArray.emplace(request);
-            vm = ArrayModel{};
-            vm.granularity = RoundGranularity(request);
-            break;
-          }
-          default: {
-            const ProbeVArray copy(*mVArray);
-            FUZZ_CHECK(copy.Granularity() == vm.granularity && copy.Slots() == vm.slots.size());
-            for (std::uint32_t k = 0; k < vm.slots.size(); ++k) FUZZ_CHECK(copy.Get(k) == vm.slots[k]);
-            *mVArray = copy;
-            break;
-          }
-        }
-        break;
-      }
-      case 11: {  // destruction through the base class
-        VArray* base = new ProbeArray(*mArrays[b]);
-        delete base;
-        break;
-      }
-      default:  // Get of every slot happens in Check
-        break;
     }
   }
 
-  template <class Probe>
-  static void CheckArray(const Probe& array, const ArrayModel& m) {
-    FUZZ_CHECK(array.Granularity() == m.granularity);
-    FUZZ_CHECK(array.Slots() == m.slots.size());
+  void DestroyThroughBase(unsigned int b) {
+    VArray* base = new ArrayProbe(*mArrays[b]);
+    delete base;
+  }
+
+  // ---- comparing the library with the model ----
+
+  static void CheckArray(const VArray& array, const ArrayModel& m) {
+    FUZZ_CHECK(ArrayProbe::Granularity(array) == m.granularity);
+    FUZZ_CHECK(ArrayProbe::Size(array) == m.slots.size());
     FUZZ_CHECK(m.slots.size() % m.granularity == 0);
     for (std::uint32_t k = 0; k < m.slots.size(); ++k) FUZZ_CHECK(array.Get(k) == m.slots[k]);
     FUZZ_CHECK(array.Get(static_cast<std::uint32_t>(m.slots.size())) == nullptr);
     FUZZ_CHECK(array.Get(0xFFFFFFFFu) == nullptr);
   }
 
-  void Check() {
-    for (unsigned int i = 0; i < kArrays; ++i) {
-      CheckArray(*mArrays[i], mModels[i]);
-      FUZZ_CHECK(mArrays[i]->Count() == mModels[i].count);
-      FUZZ_CHECK(mModels[i].count == 0 || mModels[i].count < mModels[i].slots.size());
-    }
-    CheckArray(*mVArray, mVModel);
-  }
-
   tevrin_fuzz::OpReader& mIn;
-  std::optional<ProbeArray> mArrays[kArrays];
+  std::optional<ArrayProbe> mArrays[kArrays];
   ArrayModel mModels[kArrays];
-  std::optional<ProbeVArray> mVArray;
+  std::optional<VArray> mVArray;
   ArrayModel mVModel;
 };
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  tevrin_fuzz::OpReader in(data, size);
-  ArraysModel model(in);
-  model.Run();
-  return 0;
-}
+TEVRIN_FUZZ_TARGET(ArraysModel)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "counting_section.h"
 #include "fuzz_support.h"
 #include "tevrin/dispatch.h"
 
@@ -18,22 +19,21 @@ using Tevrin33::KXString;
 
 namespace {
 
-unsigned long gEnters = 0;
-
-class CountingSection : public CriticalSection {
- public:
-  void Enter() override { ++gEnters; }
-};
-
-class CountingFactory : public CriticalSectionFactory {
- public:
-  CriticalSection* Create() override { return new CountingSection; }
-};
+using tevrin_test::CountingFactory;
+using tevrin_test::LockLog;
 
 // What a handler does when a pass reaches it.
 struct Behaviour {
-  enum Flag { Leave, Stop, Go } flag = Leave;  // leave the flag, Continue(false), Continue(true)
-  enum Effect { None, DeactivateOther, ActivateOther, DestroyOther, OtherToLeft, OtherToRight } effect = None;
+  enum class Flag { Leave, Stop, Go, Count } flag = Flag::Leave;  // leave it, Continue(false), Continue(true)
+  enum class Effect {
+    None,
+    DeactivateOther,
+    ActivateOther,
+    DestroyOther,
+    OtherToLeft,
+    OtherToRight,
+    Count
+  } effect = Effect::None;
   unsigned int other = 0;  // the handler the effect is on; never destroyed or moved when it is this one
 };
 
@@ -69,28 +69,29 @@ void FuzzHandler::Process(RDCData* data) {
   FUZZ_CHECK(data->Narrow(RDCData::GetNarrowInstanceID()) == data);
   FUZZ_CHECK(data->GetContinue() == data->GetDefaultContinue());
   mShared->calls.push_back(mNumber);
-  if (behaviour.flag != Behaviour::Leave) data->Continue(behaviour.flag == Behaviour::Go);
+  if (behaviour.flag != Behaviour::Flag::Leave) data->Continue(behaviour.flag == Behaviour::Flag::Go);
   std::optional<FuzzHandler>& other = mShared->handlers[behaviour.other];
   if (!other || effectPass == mShared->pass) return;
   effectPass = mShared->pass;
   const bool self = behaviour.other == mNumber;
   switch (behaviour.effect) {
-    case Behaviour::None:
+    case Behaviour::Effect::None:
+    case Behaviour::Effect::Count:
       break;
-    case Behaviour::DeactivateOther:
+    case Behaviour::Effect::DeactivateOther:
       other->Deactivate();
       break;
-    case Behaviour::ActivateOther:
+    case Behaviour::Effect::ActivateOther:
       other->Activate();
       break;
     // A running handler must not be destroyed or moved; any other may be.
-    case Behaviour::DestroyOther:
+    case Behaviour::Effect::DestroyOther:
       if (!self) other.reset();
       break;
-    case Behaviour::OtherToLeft:
+    case Behaviour::Effect::OtherToLeft:
       if (!self) other->Move(List::Left, 0);
       break;
-    case Behaviour::OtherToRight:
+    case Behaviour::Effect::OtherToRight:
       if (!self) other->Move(List::Right, 0);
       break;
   }
@@ -106,6 +107,36 @@ struct HandlerModel {
 
 class DispatchFuzz {
  public:
+  enum class Op {
+    MakeHandler,  // on a dispatcher, or on none
+    MakePlain,    // a plain node among the handlers
+    Destroy,      // a handler or a plain node
+    ActivateWithLabel,
+    SetActive,  // Activate() or Deactivate()
+    Find,
+    Pass,
+    Order,
+    PlaceAfter,
+    PlaceBefore,
+    DestroyDispatcher,
+    PassWithoutDatum,
+    Count
+  };
+  static constexpr tevrin_fuzz::Weighted<Op> kOperations[] = {
+      {Op::MakeHandler, 1},
+      {Op::MakePlain, 1},
+      {Op::Destroy, 1},
+      {Op::ActivateWithLabel, 2},
+      {Op::SetActive, 1},
+      {Op::Find, 1},
+      {Op::Pass, 2},
+      {Op::Order, 1},
+      {Op::PlaceAfter, 1},
+      {Op::PlaceBefore, 1},
+      {Op::DestroyDispatcher, 1},
+      {Op::PassWithoutDatum, 1},
+  };
+
   explicit DispatchFuzz(tevrin_fuzz::OpReader& in) : mIn(in) {
     mShared.handlers = mHandlers;
     for (unsigned int d = 0; d < kDispatchers; ++d) mDispatchers[d].emplace(d == 0 ? &mFactory : nullptr);
@@ -116,14 +147,78 @@ class DispatchFuzz {
     for (auto& n : mPlain) n.reset();
   }
 
-  void Run() {
-    while (mIn.More()) {
-      const unsigned long before = gEnters;
-      mExpectedEnters = 0;
-      Step();
-      FUZZ_CHECK(gEnters - before == mExpectedEnters);
-      Check();
+  // Every operation names a handler and a dispatcher; each then makes exactly
+  // the section calls that it expects, in pairs, none nested.
+  void Apply(Op op) {
+    const LockLog before = mFactory.log;
+    mExpectedEnters = 0;
+    const unsigned int h = mIn.Below(kHandlers);
+    const unsigned int d = mIn.Below(kDispatchers);
+    switch (op) {
+      case Op::MakeHandler:
+        MakeHandler(h, d);
+        break;
+      case Op::MakePlain:
+        MakePlain(h % kPlainNodes, d);
+        break;
+      case Op::Destroy:
+        Destroy(h);
+        break;
+      case Op::ActivateWithLabel:
+        ActivateWithLabel(h);
+        break;
+      case Op::SetActive:
+        SetActive(h);
+        break;
+      case Op::Find:
+        Find(d);
+        break;
+      case Op::Pass:
+        Pass(d);
+        break;
+      case Op::Order:
+        Reorder(d, Reordering::Order);
+        break;
+      case Op::PlaceAfter:
+        Reorder(d, Reordering::PlaceAfter);
+        break;
+      case Op::PlaceBefore:
+        Reorder(d, Reordering::PlaceBefore);
+        break;
+      case Op::DestroyDispatcher:
+        DestroyDispatcher(d);
+        break;
+      case Op::PassWithoutDatum:
+      case Op::Count:
+        PassWithoutDatum(d);
+        break;
     }
+    const LockLog& log = mFactory.log;
+    FUZZ_CHECK(log.Balanced());
+    FUZZ_CHECK(log.enters - before.enters == mExpectedEnters);
+  }
+
+  void Check() {
+    for (unsigned int d = 0; d < kDispatchers; ++d) {
+      ANIList::Iterator walk(&*mDispatchers[d], List::Right);
+      for (int n : mChains[d]) {
+        FUZZ_CHECK(walk++);
+        FUZZ_CHECK(walk.operator->() == NodeOf(n));
+      }
+      FUZZ_CHECK(!walk++);
+    }
+    for (unsigned int h = 0; h < kHandlers; ++h) {
+      if (!mHandlers[h]) continue;
+      const FuzzHandler& handler = *mHandlers[h];
+      FUZZ_CHECK(handler.IsActive() == mModel[h].active);
+      FUZZ_CHECK(handler.GetLabel() == mModel[h].label.c_str());
+      FUZZ_CHECK(handler.Narrow(RDCHandler::GetNarrowInstanceID()) ==
+                 static_cast<const RDCHandler*>(&handler));
+      FUZZ_CHECK(handler.Narrow(ANINode::GetNarrowInstanceID()) == static_cast<const ANINode*>(&handler));
+      FUZZ_CHECK(handler.Narrow(RDCData::GetNarrowInstanceID()) == nullptr);
+    }
+    for (const auto& node : mPlain)
+      if (node) FUZZ_CHECK(node->Narrow(RDCHandler::GetNarrowInstanceID()) == nullptr);
   }
 
  private:
@@ -131,8 +226,9 @@ class DispatchFuzz {
   // equality is by text and not by shared representation.
   KXString Label() {
     static const char* const kLabels[] = {"", "a", "b", "c", "ab", "\xff"};
-    const unsigned int pick = mIn.Below(7);
-    if (pick == 6) {
+    constexpr unsigned int kBorrowed = sizeof kLabels / sizeof kLabels[0];  // one past the fixed texts
+    const unsigned int pick = mIn.Below(kBorrowed + 1);
+    if (pick == kBorrowed) {
       const unsigned int h = mIn.Below(kHandlers);
       if (mHandlers[h]) return mHandlers[h]->GetLabel();  // a label already borne, shared
       return KXString();
@@ -140,7 +236,7 @@ class DispatchFuzz {
     return KXString(kLabels[pick]);
   }
 
-  unsigned int Cost(int d) const { return d == 0 ? 1 : 0; }
+  int Cost(int d) const { return d == 0 ? 1 : 0; }
 
   ANINode* NodeOf(int n) {
     return n < static_cast<int>(kHandlers) ? static_cast<ANINode*>(&*mHandlers[n]) : &*mPlain[n - kHandlers];
@@ -236,23 +332,23 @@ class DispatchFuzz {
       if (node < static_cast<int>(kHandlers) && mModel[node].active) {
         expected.push_back(static_cast<unsigned int>(node));
         const Behaviour& b = mHandlers[node]->behaviour;
-        flag = b.flag == Behaviour::Leave ? byDefault : b.flag == Behaviour::Go;
+        flag = b.flag == Behaviour::Flag::Leave ? byDefault : b.flag == Behaviour::Flag::Go;
         HandlerModel& other = mModel[b.other];
         const bool self = static_cast<int>(b.other) == node;
         if (alive[b.other] && !effectDone[node]) {
           effectDone[node] = true;
-          if (b.effect == Behaviour::DeactivateOther) other.active = false;
-          if (b.effect == Behaviour::ActivateOther && !other.label.empty()) other.active = true;
-          if (b.effect == Behaviour::DestroyOther && !self) {
+          if (b.effect == Behaviour::Effect::DeactivateOther) other.active = false;
+          if (b.effect == Behaviour::Effect::ActivateOther && !other.label.empty()) other.active = true;
+          if (b.effect == Behaviour::Effect::DestroyOther && !self) {
             Unlink(static_cast<int>(b.other), other.chain);
             other = HandlerModel{};
             alive[b.other] = false;
           }
-          if ((b.effect == Behaviour::OtherToLeft || b.effect == Behaviour::OtherToRight) && !self &&
-              other.chain >= 0) {
+          if ((b.effect == Behaviour::Effect::OtherToLeft || b.effect == Behaviour::Effect::OtherToRight) &&
+              !self && other.chain >= 0) {
             Unlink(static_cast<int>(b.other), other.chain);
             Link(static_cast<int>(b.other), other.chain,
-                 b.effect == Behaviour::OtherToLeft ? List::Left : List::Right);
+                 b.effect == Behaviour::Effect::OtherToLeft ? List::Left : List::Right);
           }
         }
         if (!flag) break;
@@ -272,128 +368,91 @@ class DispatchFuzz {
     for (unsigned int h = 0; h < kHandlers; ++h) FUZZ_CHECK(mHandlers[h].has_value() == alive[h]);
   }
 
-  void Step() {
-    const unsigned int op = mIn.Below(14);
-    const unsigned int h = mIn.Below(kHandlers);
-    const unsigned int d = mIn.Below(kDispatchers);
-    HandlerModel& m = mModel[h];
-    switch (op) {
-      case 0: {  // a handler constructed on a dispatcher, or on none
-        const List::Side side = mIn.Flag() ? List::Left : List::Right;
-        const bool onChain = mIn.Below(5) != 0;
-        DestroyHandler(h);
-        mHandlers[h].emplace(onChain ? &*mDispatchers[d] : nullptr, side, h, &mShared);
-        mHandlers[h]->behaviour.flag = static_cast<Behaviour::Flag>(mIn.Below(3));
-        mHandlers[h]->behaviour.effect = static_cast<Behaviour::Effect>(mIn.Below(6));
-        mHandlers[h]->behaviour.other = mIn.Below(kHandlers);
-        m.onDispatcher = onChain;
-        if (onChain) {
-          Link(static_cast<int>(h), static_cast<int>(d), side);
-          m.chain = static_cast<int>(d);
-        }
-        break;
-      }
-      case 1: {  // a plain node among the handlers
-        const unsigned int p = h % kPlainNodes;
-        const List::Side side = mIn.Flag() ? List::Left : List::Right;
-        DestroyPlain(p);
-        mPlain[p].emplace(&*mDispatchers[d], side);
-        Link(static_cast<int>(kHandlers + p), static_cast<int>(d), side);
-        mPlainChain[p] = static_cast<int>(d);
-        break;
-      }
-      case 2:
-        if (mIn.Flag()) {
-          DestroyHandler(h);
-        } else {
-          DestroyPlain(h % kPlainNodes);
-        }
-        break;
-      case 3:
-      case 4: {  // Activate(label): empty refused on a dispatcher, taken refused in a chain
-        if (!mHandlers[h]) break;
-        const KXString label = Label();
-        const std::string text = label.Access();
-        const bool refused =
-            (m.onDispatcher && text.empty()) || (m.chain >= 0 && FindModel(m.chain, text) >= 0);
-        if (!refused) {
-          m.label = text;
-          if (!text.empty()) m.active = true;
-        }
-        FUZZ_CHECK(mHandlers[h]->Activate(label) == m.active);
-        break;
-      }
-      case 5:  // Activate(), Deactivate()
-        if (!mHandlers[h]) break;
-        if (mIn.Flag()) {
-          mHandlers[h]->Activate();
-          if (!m.label.empty()) m.active = true;
-        } else {
-          mHandlers[h]->Deactivate();
-          m.active = false;
-        }
-        break;
-      case 6: {  // Find
-        const KXString label = Label();
-        const int expected = FindModel(static_cast<int>(d), label.Access());
-        RDCHandler* found = mDispatchers[d]->Find(label);
-        FUZZ_CHECK(found == (expected < 0 ? nullptr : &*mHandlers[expected]));
-        break;
-      }
-      case 7:
-      case 8:
-        Pass(d);
-        break;
-      case 9:
-        Reorder(d, Reordering::Order);
-        break;
-      case 10:
-        Reorder(d, Reordering::PlaceAfter);
-        break;
-      case 11:
-        Reorder(d, Reordering::PlaceBefore);
-        break;
-      case 12: {  // the dispatcher goes under live handlers, which are cut loose
-        mExpectedEnters = Cost(static_cast<int>(d)) * static_cast<unsigned int>(mChains[d].size());
-        mDispatchers[d].reset();
-        for (auto& hm : mModel)
-          if (hm.chain == static_cast<int>(d)) hm.chain = -1;
-        for (auto& pc : mPlainChain)
-          if (pc == static_cast<int>(d)) pc = -1;
-        mChains[d].clear();
-        mDispatchers[d].emplace(d == 0 ? &mFactory : nullptr);
-        break;
-      }
-      default: {  // a pass with no datum does nothing
-        mShared.calls.clear();
-        mDispatchers[d]->Process(nullptr);
-        FUZZ_CHECK(mShared.calls.empty());
-        break;
-      }
+  // ---- the operations ----
+
+  void MakeHandler(unsigned int h, unsigned int d) {
+    const List::Side side = mIn.Flag() ? List::Left : List::Right;
+    const bool onChain = mIn.Below(5) != 0;
+    DestroyHandler(h);
+    mHandlers[h].emplace(onChain ? &*mDispatchers[d] : nullptr, side, h, &mShared);
+    Behaviour& behaviour = mHandlers[h]->behaviour;
+    behaviour.flag = mIn.Pick<Behaviour::Flag>();
+    behaviour.effect = mIn.Pick<Behaviour::Effect>();
+    behaviour.other = mIn.Below(kHandlers);
+    mModel[h].onDispatcher = onChain;
+    if (onChain) {
+      Link(static_cast<int>(h), static_cast<int>(d), side);
+      mModel[h].chain = static_cast<int>(d);
     }
   }
 
-  void Check() {
-    for (unsigned int d = 0; d < kDispatchers; ++d) {
-      ANIList::Iterator walk(&*mDispatchers[d], List::Right);
-      for (int n : mChains[d]) {
-        FUZZ_CHECK(walk++);
-        FUZZ_CHECK(walk.operator->() == NodeOf(n));
-      }
-      FUZZ_CHECK(!walk++);
+  void MakePlain(unsigned int p, unsigned int d) {
+    const List::Side side = mIn.Flag() ? List::Left : List::Right;
+    DestroyPlain(p);
+    mPlain[p].emplace(&*mDispatchers[d], side);
+    Link(static_cast<int>(kHandlers + p), static_cast<int>(d), side);
+    mPlainChain[p] = static_cast<int>(d);
+  }
+
+  void Destroy(unsigned int h) {
+    if (mIn.Flag()) {
+      DestroyHandler(h);
+    } else {
+      DestroyPlain(h % kPlainNodes);
     }
-    for (unsigned int h = 0; h < kHandlers; ++h) {
-      if (!mHandlers[h]) continue;
-      const FuzzHandler& handler = *mHandlers[h];
-      FUZZ_CHECK(handler.IsActive() == mModel[h].active);
-      FUZZ_CHECK(handler.GetLabel() == mModel[h].label.c_str());
-      FUZZ_CHECK(handler.Narrow(RDCHandler::GetNarrowInstanceID()) ==
-                 static_cast<const RDCHandler*>(&handler));
-      FUZZ_CHECK(handler.Narrow(ANINode::GetNarrowInstanceID()) == static_cast<const ANINode*>(&handler));
-      FUZZ_CHECK(handler.Narrow(RDCData::GetNarrowInstanceID()) == nullptr);
+  }
+
+  // The empty label refused by a handler built on a dispatcher, a borne one
+  // while it is in its chain.
+  void ActivateWithLabel(unsigned int h) {
+    if (!mHandlers[h]) return;
+    HandlerModel& m = mModel[h];
+    const KXString label = Label();
+    const std::string text = label.Access();
+    const bool refused = (m.onDispatcher && text.empty()) || (m.chain >= 0 && FindModel(m.chain, text) >= 0);
+    if (!refused) {
+      m.label = text;
+      if (!text.empty()) m.active = true;
     }
-    for (const auto& node : mPlain)
-      if (node) FUZZ_CHECK(node->Narrow(RDCHandler::GetNarrowInstanceID()) == nullptr);
+    FUZZ_CHECK(mHandlers[h]->Activate(label) == m.active);
+  }
+
+  void SetActive(unsigned int h) {
+    if (!mHandlers[h]) return;
+    HandlerModel& m = mModel[h];
+    if (mIn.Flag()) {
+      mHandlers[h]->Activate();
+      if (!m.label.empty()) m.active = true;
+    } else {
+      mHandlers[h]->Deactivate();
+      m.active = false;
+    }
+  }
+
+  void Find(unsigned int d) {
+    const KXString label = Label();
+    const int expected = FindModel(static_cast<int>(d), label.Access());
+    RDCHandler* found = mDispatchers[d]->Find(label);
+    FUZZ_CHECK(found == (expected < 0 ? nullptr : &*mHandlers[expected]));
+  }
+
+  // The dispatcher goes under live handlers, which are cut loose.
+  void DestroyDispatcher(unsigned int d) {
+    mExpectedEnters = Cost(static_cast<int>(d)) * static_cast<int>(mChains[d].size());
+    mDispatchers[d].reset();
+    for (auto& hm : mModel)
+      if (hm.chain == static_cast<int>(d)) hm.chain = -1;
+    for (auto& pc : mPlainChain)
+      if (pc == static_cast<int>(d)) pc = -1;
+    mChains[d].clear();
+    mDispatchers[d].emplace(d == 0 ? &mFactory : nullptr);
+  }
+
+  // A pass with no datum does nothing.
+  void PassWithoutDatum(unsigned int d) {
+    mShared.calls.clear();
+    mDispatchers[d]->Process(nullptr);
+    FUZZ_CHECK(mShared.calls.empty());
   }
 
   tevrin_fuzz::OpReader& mIn;
@@ -405,14 +464,9 @@ class DispatchFuzz {
   HandlerModel mModel[kHandlers];
   std::optional<ANINode> mPlain[kPlainNodes];
   int mPlainChain[kPlainNodes] = {-1, -1};
-  unsigned long mExpectedEnters = 0;
+  int mExpectedEnters = 0;
 };
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  tevrin_fuzz::OpReader in(data, size);
-  DispatchFuzz fuzz(in);
-  fuzz.Run();
-  return 0;
-}
+TEVRIN_FUZZ_TARGET(DispatchFuzz)

@@ -10,44 +10,14 @@
 #include <optional>
 #include <vector>
 
+#include "counting_section.h"
 #include "fuzz_support.h"
 #include "tevrin/lists.h"
 
 namespace {
 
-// Section calls, for every section alive; a nested or unmatched call is a
-// divergence at once.
-struct SectionLog {
-  unsigned long enters = 0;
-  unsigned long leaves = 0;
-  unsigned long created = 0;
-  unsigned long destroyed = 0;
-  bool held = false;
-};
-SectionLog gLog;
-
-class CountingSection : public CriticalSection {
- public:
-  ~CountingSection() override { ++gLog.destroyed; }
-  void Enter() override {
-    FUZZ_CHECK(!gLog.held);
-    gLog.held = true;
-    ++gLog.enters;
-  }
-  void Leave() override {
-    FUZZ_CHECK(gLog.held);
-    gLog.held = false;
-    ++gLog.leaves;
-  }
-};
-
-class CountingFactory : public CriticalSectionFactory {
- public:
-  CriticalSection* Create() override {
-    ++gLog.created;
-    return new CountingSection;
-  }
-};
+using tevrin_test::CountingFactory;
+using tevrin_test::LockLog;
 
 // A node that shows its link.
 class ProbeNode : public ANINode {
@@ -65,8 +35,25 @@ List::Side ReadSide(tevrin_fuzz::OpReader& in) {
 
 class ListsModel {
  public:
+  enum class Op {
+    Insert,  // beside an entry or at an end
+    Remove,  // an entry, or the null handle
+    DestroyList,
+    MakeNode,  // on a node list, or on none
+    DestroyNode,
+    Move,  // by any count toward either side
+    DestroyNodeList,
+    Walk,
+    Access,
+    Count
+  };
+  static constexpr tevrin_fuzz::Weighted<Op> kOperations[] = {
+      {Op::Insert, 2},          {Op::Remove, 1},      {Op::DestroyList, 1},
+      {Op::MakeNode, 2},        {Op::DestroyNode, 1}, {Op::Move, 2},
+      {Op::DestroyNodeList, 1}, {Op::Walk, 1},        {Op::Access, 1},
+  };
+
   explicit ListsModel(tevrin_fuzz::OpReader& in) : mIn(in) {
-    gLog = SectionLog{};
     for (unsigned int l = 0; l < kLists; ++l) MakeList(l);
     for (unsigned int l = 0; l < kLists; ++l) MakeNodeList(l);
   }
@@ -75,19 +62,69 @@ class ListsModel {
     for (auto& node : mNodes) node.reset();
     for (auto& list : mNodeLists) list.reset();
     for (auto& list : mLists) list.reset();
-    FUZZ_CHECK(gLog.created == gLog.destroyed);
-    FUZZ_CHECK(gLog.enters == gLog.leaves && !gLog.held);
+    const LockLog& log = mFactory.log;
+    FUZZ_CHECK(log.created == log.destroyed);
+    FUZZ_CHECK(log.Balanced());
   }
 
-  void Run() {
-    while (mIn.More()) {
-      const SectionLog before = gLog;
-      mExpectedLocks = 0;
-      Step();
-      FUZZ_CHECK(!gLog.held);
-      FUZZ_CHECK(gLog.enters - before.enters == mExpectedLocks);
-      FUZZ_CHECK(gLog.leaves - before.leaves == mExpectedLocks);
-      Check();
+  // Every operation names one list of each kind; each then makes exactly the
+  // section calls that it expects, in pairs, none nested.
+  void Apply(Op op) {
+    const LockLog before = mFactory.log;
+    mExpectedLocks = 0;
+    const unsigned int l = mIn.Below(kLists);
+    switch (op) {
+      case Op::Insert:
+        Insert(l);
+        break;
+      case Op::Remove:
+        Remove(l);
+        break;
+      case Op::DestroyList:
+        DestroyList(l);
+        break;
+      case Op::MakeNode:
+        MakeNode(l);
+        break;
+      case Op::DestroyNode:
+        DestroyNode(mIn.Below(kNodes));
+        break;
+      case Op::Move:
+        Move();
+        break;
+      case Op::DestroyNodeList:
+        DestroyNodeList(l);
+        break;
+      case Op::Walk:
+        Walk(l);
+        break;
+      case Op::Access:
+      case Op::Count:
+        Access(l);
+        break;
+    }
+    const LockLog& log = mFactory.log;
+    FUZZ_CHECK(log.Balanced());
+    FUZZ_CHECK(log.enters - before.enters == mExpectedLocks);
+    FUZZ_CHECK(log.leaves - before.leaves == mExpectedLocks);
+  }
+
+  void Check() {
+    for (unsigned int l = 0; l < kLists; ++l) {
+      CheckList(l);
+      CheckNodeList(l);
+    }
+    for (unsigned int n = 0; n < kNodes; ++n) {
+      if (!mNodes[n]) continue;
+      const int owner = mNodeList[n];
+      if (owner >= 0) {
+        // The node's handle is its entry, holding the node itself.
+        FUZZ_CHECK(mNodes[n]->Handle() != nullptr);
+        FUZZ_CHECK(mNodeLists[owner]->Access(mNodes[n]->Handle()) == &*mNodes[n]);
+      } else {
+        FUZZ_CHECK(mNodes[n]->LinkedList() == nullptr);
+        if (owner == -1) FUZZ_CHECK(mNodes[n]->Handle() == nullptr);
+      }
     }
   }
 
@@ -112,139 +149,134 @@ class ListsModel {
     mNodeModel[l].clear();
   }
   // Section calls an insertion or removal on list `l` makes.
-  static unsigned int LockCost(unsigned int l) { return l == 0 ? 1 : 0; }
+  static int LockCost(unsigned int l) { return l == 0 ? 1 : 0; }
 
   void* Datum() {
     const std::uint8_t k = mIn.Byte();
     return k == 0 ? nullptr : reinterpret_cast<void*>(static_cast<std::uintptr_t>(k) * 8);
   }
 
-  void Step() {
-    const unsigned int op = mIn.Below(12);
-    const unsigned int l = mIn.Below(kLists);
+  // ---- the operations ----
+
+  void Insert(unsigned int l) {
     auto& entries = mListModel[l];
-    List& list = *mLists[l];
-    switch (op) {
-      case 0:
-      case 1: {  // Insert beside an entry or at an end
-        const List::Side side = ReadSide(mIn);
-        void* data = Datum();
-        const bool atEnd = entries.empty() || mIn.Below(4) == 0;
-        auto ref = entries.begin();
-        if (!atEnd) std::advance(ref, mIn.Below(static_cast<unsigned int>(entries.size())));
-        void* handle = list.Insert(data, side, atEnd ? nullptr : ref->handle);
-        FUZZ_CHECK(handle != nullptr);
-        const Entry made{handle, data};
-        if (side == List::Left) {
-          entries.insert(atEnd ? entries.begin() : ref, made);
-        } else {
-          entries.insert(atEnd ? entries.end() : std::next(ref), made);
-        }
-        mExpectedLocks = LockCost(l);
-        break;
-      }
-      case 2: {  // Remove an entry, or the null handle
-        if (entries.empty() || mIn.Below(6) == 0) {
-          list.Remove(nullptr);
-        } else {
-          auto at = entries.begin();
-          std::advance(at, mIn.Below(static_cast<unsigned int>(entries.size())));
-          list.Remove(at->handle);
-          entries.erase(at);
-        }
-        mExpectedLocks = LockCost(l);
-        break;
-      }
-      case 3: {  // the list goes with its entries; its section goes back
-        const unsigned long destroyedBefore = gLog.destroyed;
-        mExpectedLocks = LockCost(l) * static_cast<unsigned int>(entries.size());
-        mLists[l].reset();
-        FUZZ_CHECK(gLog.destroyed - destroyedBefore == LockCost(l));
-        MakeList(l);
-        break;
-      }
-      case 4:
-      case 5: {  // a node constructed on a node list, or on none
-        const unsigned int n = mIn.Below(kNodes);
-        const List::Side side = ReadSide(mIn);
-        const bool onList = mIn.Below(5) != 0;
-        DestroyNode(n);
-        mNodes[n].emplace(onList ? &*mNodeLists[l] : nullptr, side);
-        if (onList) {
-          auto& order = mNodeModel[l];
-          if (side == List::Left) {
-            order.insert(order.begin(), static_cast<int>(n));
-          } else {
-            order.push_back(static_cast<int>(n));
-          }
-          mExpectedLocks += LockCost(l);
-        }
-        mNodeList[n] = onList ? static_cast<int>(l) : -1;
-        break;
-      }
-      case 6:  // a node destroyed, unlinking itself
-        DestroyNode(mIn.Below(kNodes));
-        break;
-      case 7:
-      case 8: {  // Move by any count toward either side
-        const unsigned int n = mIn.Below(kNodes);
-        const List::Side side = ReadSide(mIn);
-        const std::uint32_t count = mIn.Below(8) == 0 ? 0xFFFFFFFFu - mIn.Below(2) : mIn.Below(kNodes + 2);
-        if (!mNodes[n]) break;
-        mNodes[n]->Move(side, count);
-        const int owner = mNodeList[n];
-        if (owner < 0) break;
-        auto& order = mNodeModel[owner];
-        const auto at = std::find(order.begin(), order.end(), static_cast<int>(n));
-        const std::size_t from = static_cast<std::size_t>(at - order.begin());
-        order.erase(at);
-        std::size_t to;
-        if (side == List::Left) {
-          to = count == 0 || count > from ? 0 : from - count;
-        } else {
-          const std::size_t onRight = order.size() - from;
-          to = count == 0 || count > onRight ? order.size() : from + count;
-        }
-        order.insert(order.begin() + static_cast<std::ptrdiff_t>(to), static_cast<int>(n));
-        mExpectedLocks = 2 * LockCost(owner);
-        break;
-      }
-      case 9: {  // the node list goes while nodes are alive: they are cut loose
-        mExpectedLocks = LockCost(l) * static_cast<unsigned int>(mNodeModel[l].size());
-        mNodeLists[l].reset();
-        for (unsigned int n = 0; n < kNodes; ++n)
-          if (mNodeList[n] == static_cast<int>(l)) mNodeList[n] = kCutLoose;
-        MakeNodeList(l);
-        break;
-      }
-      case 10: {  // a walk that restarts after its end, and stepping on from an iterator copy
-        auto& order = mNodeModel[l];
-        ANIList::Iterator walk(&*mNodeLists[l], List::Right);
-        FUZZ_CHECK(walk.operator->() == nullptr);
-        const unsigned int steps = mIn.Below(static_cast<unsigned int>(order.size() + 1));
-        for (unsigned int s = 0; s < steps; ++s) FUZZ_CHECK(walk++);
-        ANIList::Iterator copy = walk;
-        for (unsigned int s = steps; s < order.size(); ++s) {
-          FUZZ_CHECK(copy++);
-          FUZZ_CHECK(copy.operator->() == &*mNodes[order[s]]);
-        }
-        FUZZ_CHECK(!copy++ && copy.operator->() == nullptr);
-        if (!order.empty()) {
-          FUZZ_CHECK(copy++ && copy.operator->() == &*mNodes[order.front()]);
-        }
-        if (steps > 0) FUZZ_CHECK(walk.operator->() == &*mNodes[order[steps - 1]]);
-        break;
-      }
-      default: {  // Access of every entry, and of the null handle
-        for (const Entry& e : entries) FUZZ_CHECK(list.Access(e.handle) == e.data);
-        FUZZ_CHECK(list.Access(nullptr) == nullptr);
-        FUZZ_CHECK(list.GetNext(List::Left, nullptr) == nullptr);
-        FUZZ_CHECK(list.GetNext(List::Right, nullptr) == nullptr);
-        break;
-      }
+    const List::Side side = ReadSide(mIn);
+    void* data = Datum();
+    const bool atEnd = entries.empty() || mIn.Below(4) == 0;
+    auto ref = entries.begin();
+    if (!atEnd) std::advance(ref, mIn.Below(static_cast<unsigned int>(entries.size())));
+    void* handle = mLists[l]->Insert(data, side, atEnd ? nullptr : ref->handle);
+    FUZZ_CHECK(handle != nullptr);
+    const Entry made{handle, data};
+    if (side == List::Left) {
+      entries.insert(atEnd ? entries.begin() : ref, made);
+    } else {
+      entries.insert(atEnd ? entries.end() : std::next(ref), made);
     }
+    mExpectedLocks = LockCost(l);
   }
 
+  void Remove(unsigned int l) {
+    auto& entries = mListModel[l];
+    if (entries.empty() || mIn.Below(6) == 0) {
+      mLists[l]->Remove(nullptr);
+    } else {
+      auto at = entries.begin();
+      std::advance(at, mIn.Below(static_cast<unsigned int>(entries.size())));
+      mLists[l]->Remove(at->handle);
+      entries.erase(at);
+    }
+    mExpectedLocks = LockCost(l);
+  }
+
+  // The list goes with its entries; its section goes back.
+  void DestroyList(unsigned int l) {
+    const int destroyedBefore = mFactory.log.destroyed;
+    mExpectedLocks = LockCost(l) * static_cast<int>(mListModel[l].size());
+    mLists[l].reset();
+    FUZZ_CHECK(mFactory.log.destroyed - destroyedBefore == LockCost(l));
+    MakeList(l);
+  }
+
+  void MakeNode(unsigned int l) {
+    const unsigned int n = mIn.Below(kNodes);
+    const List::Side side = ReadSide(mIn);
+    const bool onList = mIn.Below(5) != 0;
+    DestroyNode(n);
+    mNodes[n].emplace(onList ? &*mNodeLists[l] : nullptr, side);
+    if (onList) {
+      auto& order = mNodeModel[l];
+      if (side == List::Left) {
+        order.insert(order.begin(), static_cast<int>(n));
+      } else {
+        order.push_back(static_cast<int>(n));
+      }
+      mExpectedLocks += LockCost(l);
+    }
+    mNodeList[n] = onList ? static_cast<int>(l) : -1;
+  }
+
+  void Move() {
+    const unsigned int n = mIn.Below(kNodes);
+    const List::Side side = ReadSide(mIn);
+    const std::uint32_t count = mIn.Below(8) == 0 ? 0xFFFFFFFFu - mIn.Below(2) : mIn.Below(kNodes + 2);
+    if (!mNodes[n]) return;
+    mNodes[n]->Move(side, count);
+    const int owner = mNodeList[n];
+    if (owner < 0) return;
+    auto& order = mNodeModel[owner];
+    const auto at = std::find(order.begin(), order.end(), static_cast<int>(n));
+    const std::size_t from = static_cast<std::size_t>(at - order.begin());
+    order.erase(at);
+    std::size_t to;
+    if (side == List::Left) {
+      to = count == 0 || count > from ? 0 : from - count;
+    } else {
+      const std::size_t onRight = order.size() - from;
+      to = count == 0 || count > onRight ? order.size() : from + count;
+    }
+    order.insert(order.begin() + static_cast<std::ptrdiff_t>(to), static_cast<int>(n));
+    mExpectedLocks = 2 * LockCost(owner);
+  }
+
+  // The node list goes while nodes are alive: they are cut loose.
+  void DestroyNodeList(unsigned int l) {
+    mExpectedLocks = LockCost(l) * static_cast<int>(mNodeModel[l].size());
+    mNodeLists[l].reset();
+    for (unsigned int n = 0; n < kNodes; ++n)
+      if (mNodeList[n] == static_cast<int>(l)) mNodeList[n] = kCutLoose;
+    MakeNodeList(l);
+  }
+
+  // A walk that restarts after its end, and stepping on from an iterator copy.
+  void Walk(unsigned int l) {
+    auto& order = mNodeModel[l];
+    ANIList::Iterator walk(&*mNodeLists[l], List::Right);
+    FUZZ_CHECK(walk.operator->() == nullptr);
+    const unsigned int steps = mIn.Below(static_cast<unsigned int>(order.size() + 1));
+    for (unsigned int s = 0; s < steps; ++s) FUZZ_CHECK(walk++);
+    ANIList::Iterator copy = walk;
+    for (unsigned int s = steps; s < order.size(); ++s) {
+      FUZZ_CHECK(copy++);
+      FUZZ_CHECK(copy.operator->() == &*mNodes[order[s]]);
+    }
+    FUZZ_CHECK(!copy++ && copy.operator->() == nullptr);
+    if (!order.empty()) {
+      FUZZ_CHECK(copy++ && copy.operator->() == &*mNodes[order.front()]);
+    }
+    if (steps > 0) FUZZ_CHECK(walk.operator->() == &*mNodes[order[steps - 1]]);
+  }
+
+  // Access of every entry, and of the null handle.
+  void Access(unsigned int l) {
+    const List& list = *mLists[l];
+    for (const Entry& e : mListModel[l]) FUZZ_CHECK(list.Access(e.handle) == e.data);
+    FUZZ_CHECK(list.Access(nullptr) == nullptr);
+    FUZZ_CHECK(list.GetNext(List::Left, nullptr) == nullptr);
+    FUZZ_CHECK(list.GetNext(List::Right, nullptr) == nullptr);
+  }
+
+  // A node destroyed, unlinking itself.
   void DestroyNode(unsigned int n) {
     if (!mNodes[n]) return;
     const int owner = mNodeList[n];
@@ -297,25 +329,6 @@ class ListsModel {
     FUZZ_CHECK(!left++);
   }
 
-  void Check() {
-    for (unsigned int l = 0; l < kLists; ++l) {
-      CheckList(l);
-      CheckNodeList(l);
-    }
-    for (unsigned int n = 0; n < kNodes; ++n) {
-      if (!mNodes[n]) continue;
-      const int owner = mNodeList[n];
-      if (owner >= 0) {
-        // The node's handle is its entry, holding the node itself.
-        FUZZ_CHECK(mNodes[n]->Handle() != nullptr);
-        FUZZ_CHECK(mNodeLists[owner]->Access(mNodes[n]->Handle()) == &*mNodes[n]);
-      } else {
-        FUZZ_CHECK(mNodes[n]->LinkedList() == nullptr);
-        if (owner == -1) FUZZ_CHECK(mNodes[n]->Handle() == nullptr);
-      }
-    }
-  }
-
   // mNodeList value of a node whose list was destroyed under it: unlinked,
   // but still holding the handle it had.
   static constexpr int kCutLoose = -2;
@@ -329,14 +342,9 @@ class ListsModel {
   std::vector<int> mNodeModel[kLists];  // node numbers from left to right
   std::optional<ProbeNode> mNodes[kNodes];
   int mNodeList[kNodes] = {-1, -1, -1, -1, -1, -1};  // the node list it is on, or below 0
-  unsigned int mExpectedLocks = 0;
+  int mExpectedLocks = 0;
 };
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  tevrin_fuzz::OpReader in(data, size);
-  ListsModel model(in);
-  model.Run();
-  return 0;
-}
+TEVRIN_FUZZ_TARGET(ListsModel)

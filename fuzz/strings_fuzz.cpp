@@ -11,21 +11,14 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "string_probe.h"
 #include "tevrin/strings.h"
 
 using Tevrin33::KXString;
 using Tevrin33::KXStringSequence;
+using tevrin_test::StringProbe;
 
 namespace {
-
-// A KXString that shows its representation's room and count.
-class ProbeString : public KXString {
- public:
-  using KXString::KXString;
-  ProbeString(const KXString& other) : KXString(other) {}  // NOLINT: takes results of + and Get
-  unsigned int Capacity() const { return mObject->mCapacity; }
-  unsigned int RefCount() const { return mObject->mRefCount; }
-};
 
 // What one representation should hold.
 struct RepModel {
@@ -51,13 +44,132 @@ struct Argument {
 
 class StringsModel {
  public:
+  enum class Op {
+    FromText,         // KXString(const char*)
+    FromTextAndRoom,  // KXString(const char*, n)
+    Empty,            // KXString(n), KXString(), KXString(nullptr)
+    CopyConstruct,
+    Assign,  // to itself included
+    AppendCounted,
+    AppendText,  // Append(text) and +=
+    AppendChar,
+    AppendString,  // Append(KXString) and += KXString, self-append included
+    AppendDecimal,
+    Clear,
+    StringPlusString,
+    StringPlusText,
+    TextPlusString,
+    CountNeedle,
+    Contains,
+    Compare,
+    Index,
+    CopyOut,  // Access(true)
+    Own,
+    WriteThrough,  // Access(false)
+    Destroy,
+    SequenceAppend,
+    SequenceRemove,
+    SequenceGet,
+    SequenceClear,
+    SequenceAssign,
+    SequenceCopy,
+    ReadBack,
+    Count
+  };
+  static constexpr tevrin_fuzz::Weighted<Op> kOperations[] = {
+      {Op::FromText, 1},       {Op::FromTextAndRoom, 1}, {Op::Empty, 1},          {Op::CopyConstruct, 1},
+      {Op::Assign, 1},         {Op::AppendCounted, 1},   {Op::AppendText, 1},     {Op::AppendChar, 1},
+      {Op::AppendString, 1},   {Op::AppendDecimal, 1},   {Op::Clear, 1},          {Op::StringPlusString, 1},
+      {Op::StringPlusText, 1}, {Op::TextPlusString, 1},  {Op::CountNeedle, 1},    {Op::Contains, 1},
+      {Op::Compare, 1},        {Op::Index, 1},           {Op::CopyOut, 1},        {Op::Own, 1},
+      {Op::WriteThrough, 1},   {Op::Destroy, 1},         {Op::SequenceAppend, 1}, {Op::SequenceRemove, 1},
+      {Op::SequenceGet, 1},    {Op::SequenceClear, 1},   {Op::SequenceAssign, 1}, {Op::SequenceCopy, 1},
+      {Op::ReadBack, 2},
+  };
+
   explicit StringsModel(tevrin_fuzz::OpReader& in) : mIn(in) {}
 
-  void Run() {
-    while (mIn.More()) {
-      Step();
-      Check();
+  // Every operation names two strings (slots); all but the destruction find
+  // both alive, made empty when they were not.
+  void Apply(Op op) {
+    const unsigned int i = mIn.Below(kSlots);
+    const unsigned int j = mIn.Below(kSlots);
+    if (op != Op::Destroy) {
+      Slot(i);
+      Slot(j);
     }
+    switch (op) {
+      case Op::FromText:
+        return FromText(i);
+      case Op::FromTextAndRoom:
+        return FromTextAndRoom(i);
+      case Op::Empty:
+        return Empty(i);
+      case Op::CopyConstruct:
+        return CopyConstruct(i, j);
+      case Op::Assign:
+        return Assign(i, j);
+      case Op::AppendCounted:
+        return AppendCounted(i);
+      case Op::AppendText:
+        return AppendText(i);
+      case Op::AppendChar:
+        return AppendChar(i);
+      case Op::AppendString:
+        return AppendString(i, j);
+      case Op::AppendDecimal:
+        return AppendDecimal(i);
+      case Op::Clear:
+        return Clear(i);
+      case Op::StringPlusString:
+        return StringPlusString(i, j);
+      case Op::StringPlusText:
+        return Concatenate(i, j, false);
+      case Op::TextPlusString:
+        return Concatenate(i, j, true);
+      case Op::CountNeedle:
+        return CountNeedle(i);
+      case Op::Contains:
+        return Contains(i);
+      case Op::Compare:
+        return Compare(i, j);
+      case Op::Index:
+        return Index(i);
+      case Op::CopyOut:
+        return CopyOut(i);
+      case Op::Own:
+        return Own(i);
+      case Op::WriteThrough:
+        return WriteThrough(i);
+      case Op::Destroy:
+        return Destroy(i);
+      case Op::SequenceAppend:
+        return SequenceAppend(i, j % kSequences);
+      case Op::SequenceRemove:
+        return SequenceRemove(j % kSequences);
+      case Op::SequenceGet:
+        return SequenceGet(i, j % kSequences);
+      case Op::SequenceClear:
+        return SequenceClear(j % kSequences);
+      case Op::SequenceAssign:
+        return SequenceAssign(i % kSequences, j % kSequences);
+      case Op::SequenceCopy:
+        return SequenceCopy(j % kSequences);
+      case Op::ReadBack:  // nothing but the reading back that follows every operation
+      case Op::Count:
+        return;
+    }
+  }
+
+  void Check() {
+    mBufferRep.clear();
+    mRepBuffer.clear();
+    for (unsigned int i = 0; i < kSlots; ++i) {
+      if (!mSlots[i]) continue;
+      CheckSlot(i);
+      NoteBuffer(mSlots[i]->Access(), mSlotRep[i]);
+    }
+    for (unsigned int k = 0; k < kSequences; ++k) CheckSequence(mSequences[k], mSequenceModel[k]);
   }
 
  private:
@@ -101,7 +213,7 @@ class StringsModel {
     rep = own;
   }
 
-  ProbeString& Slot(unsigned int i) {
+  KXString& Slot(unsigned int i) {
     if (!mSlots[i]) {
       mSlots[i].emplace();
       mSlotRep[i] = NewRep("", 1);
@@ -123,266 +235,259 @@ class StringsModel {
 
   bool TooLong(std::size_t length) const { return length > kLongest; }
 
-  // ---- one operation ----
+  // ---- the operations ----
 
-  void Step() {
-    const unsigned int op = mIn.Below(30);
-    const unsigned int i = mIn.Below(kSlots);
-    const unsigned int j = mIn.Below(kSlots);
-    // Every operation but the destruction finds its strings alive.
-    if (op != 21) {
-      Slot(i);
-      Slot(j);
-    }
-    switch (op) {
-      case 0: {  // KXString(const char*)
-        const Argument a = ReadArgument();
-        const std::string t = a.AsCString();
-        mSlots[i].emplace(a.Pointer());
-        mSlotRep[i] = NewRep(t, static_cast<std::uint32_t>(t.size() + 1));
+  void FromText(unsigned int i) {
+    const Argument a = ReadArgument();
+    const std::string t = a.AsCString();
+    mSlots[i].emplace(a.Pointer());
+    mSlotRep[i] = NewRep(t, static_cast<std::uint32_t>(t.size() + 1));
+  }
+
+  void FromTextAndRoom(unsigned int i) {
+    const Argument a = ReadArgument();
+    const std::uint32_t n = mIn.Below(16);
+    mSlots[i].emplace(a.Pointer(), n);
+    mSlotRep[i] = NewRep(a.AsCString().substr(0, n), n + 1);
+  }
+
+  enum class EmptyForm { WithRoom, Default, FromNull, Count };
+  void Empty(unsigned int i) {
+    const std::uint32_t n = mIn.Below(40);
+    switch (mIn.Pick<EmptyForm>()) {
+      case EmptyForm::WithRoom:
+        mSlots[i].emplace(n);
+        mSlotRep[i] = NewRep("", n + 1);
         break;
-      }
-      case 1: {  // KXString(const char*, n)
-        const Argument a = ReadArgument();
-        const std::uint32_t n = mIn.Below(16);
-        mSlots[i].emplace(a.Pointer(), n);
-        mSlotRep[i] = NewRep(a.AsCString().substr(0, n), n + 1);
+      case EmptyForm::Default:
+        mSlots[i].emplace();
+        mSlotRep[i] = NewRep("", 1);
         break;
-      }
-      case 2: {  // KXString(n), KXString(), KXString(nullptr)
-        const std::uint32_t n = mIn.Below(40);
-        switch (mIn.Below(3)) {
-          case 0:
-            mSlots[i].emplace(n);
-            mSlotRep[i] = NewRep("", n + 1);
-            break;
-          case 1:
-            mSlots[i].emplace();
-            mSlotRep[i] = NewRep("", 1);
-            break;
-          default:
-            mSlots[i].emplace(nullptr);
-            mSlotRep[i] = NewRep("", 1);
-            break;
-        }
-        break;
-      }
-      case 3:  // copy construction
-        Slot(j);
-        if (i == j) break;
-        mSlots[i].emplace(*mSlots[j]);
-        mSlotRep[i] = mSlotRep[j];
-        break;
-      case 4:  // assignment, to itself included
-        Slot(i);
-        Slot(j);
-        *mSlots[i] = *mSlots[j];
-        mSlotRep[i] = mSlotRep[j];
-        break;
-      case 5: {  // Append(text, n)
-        const Argument a = ReadArgument();
-        const std::uint32_t n = mIn.Below(16);
-        Slot(i);
-        if (TooLong(TextOf(i).size() + n)) break;
-        mSlots[i]->Append(a.Pointer(), n);
-        ModelAppend(i, a.AsCString(), n);
-        break;
-      }
-      case 6: {  // Append(text) and +=
-        const Argument a = ReadArgument();
-        const std::string t = a.AsCString();
-        Slot(i);
-        if (mIn.Flag()) {
-          mSlots[i]->Append(a.Pointer());
-        } else {
-          KXString& self = (*mSlots[i] += a.Pointer());
-          FUZZ_CHECK(&self == &*mSlots[i]);
-        }
-        ModelAppend(i, t, static_cast<std::uint32_t>(t.size()));
-        break;
-      }
-      case 7: {  // Append(char)
-        const char ch = static_cast<char>(mIn.Byte());
-        Slot(i).Append(ch);
-        ModelAppend(i, ch == '\0' ? std::string() : std::string(1, ch), 1);
-        break;
-      }
-      case 8: {  // Append(KXString) and += KXString, self-append included
-        Slot(i);
-        const std::string t = TextOf(j);
-        if (TooLong(TextOf(i).size() + t.size())) break;
-        if (mIn.Flag()) {
-          mSlots[i]->Append(*mSlots[j]);
-        } else {
-          KXString& self = (*mSlots[i] += *mSlots[j]);
-          FUZZ_CHECK(&self == &*mSlots[i]);
-        }
-        ModelAppend(i, t, static_cast<std::uint32_t>(t.size()));
-        break;
-      }
-      case 9: {  // <<= and computeDigits
-        const std::uint32_t value = mIn.Flag() ? mIn.U32() : mIn.Byte();
-        const std::string digits = std::to_string(value);
-        Slot(i);
-        FUZZ_CHECK(mSlots[i]->computeDigits(value) == digits.size());
-        *mSlots[i] <<= value;
-        ModelAppend(i, digits, static_cast<std::uint32_t>(digits.size() + 1));
-        break;
-      }
-      case 10:  // Clear
-        Slot(i).Clear();
-        if (!TextOf(i).empty()) mSlotRep[i] = NewRep("", 1);
-        break;
-      case 11: {  // KXString + KXString: always a new representation
-        const unsigned int k = mIn.Below(kSlots);
-        const std::string t = TextOf(j) + TextOf(k);
-        if (TooLong(t.size())) break;
-        KXString sum = *mSlots[j] + *mSlots[k];
-        mSlots[i].emplace(sum);
-        mSlotRep[i] = NewRep(t, static_cast<std::uint32_t>(t.size() + 1));
-        break;
-      }
-      case 12:    // KXString + text
-      case 13: {  // text + KXString
-        const Argument a = ReadArgument();
-        const std::string t = a.AsCString();
-        Slot(j);
-        const std::string sum = op == 12 ? TextOf(j) + t : t + TextOf(j);
-        if (TooLong(sum.size())) break;
-        KXString result = op == 12 ? *mSlots[j] + a.Pointer() : a.Pointer() + *mSlots[j];
-        mSlots[i].emplace(result);
-        mSlotRep[i] = t.empty() ? mSlotRep[j] : NewRep(sum, static_cast<std::uint32_t>(sum.size() + 1));
-        break;
-      }
-      case 14: {  // count, with the needles and lengths callers may pass
-        std::string needle = mIn.Text(4);
-        needle = needle.c_str();
-        const std::uint32_t len = mIn.Below(static_cast<unsigned int>(needle.size() + 1));
-        const std::string text = TextOf(i);
-        std::uint32_t expected = 0;
-        if (!needle.empty()) {
-          const std::size_t step = len == 0 ? needle.size() : len;
-          for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + step))
-            ++expected;
-        }
-        FUZZ_CHECK(mSlots[i]->count(needle.c_str(), len) == expected);
-        if (mIn.Flag()) FUZZ_CHECK(mSlots[i]->count(nullptr, len) == 0);
-        break;
-      }
-      case 15: {  // Contains
-        std::string needle = mIn.Text(4);
-        needle = needle.c_str();
-        const int expected = needle.empty() || TextOf(i).find(needle) != std::string::npos;
-        FUZZ_CHECK(mSlots[i]->Contains(needle.c_str()) == expected);
-        break;
-      }
-      case 16: {  // comparisons with strings and with text, both ways round
-        const Argument a = ReadArgument();
-        const bool sameText = TextOf(i) == TextOf(j);
-        FUZZ_CHECK((*mSlots[i] == *mSlots[j]) == sameText);
-        FUZZ_CHECK((*mSlots[i] != *mSlots[j]) == !sameText);
-        const bool equalsText = !a.null && TextOf(i) == a.AsCString();
-        FUZZ_CHECK((*mSlots[i] == a.Pointer()) == equalsText);
-        FUZZ_CHECK((*mSlots[i] != a.Pointer()) == !equalsText);
-        FUZZ_CHECK((a.Pointer() == *mSlots[i]) == equalsText);
-        FUZZ_CHECK((a.Pointer() != *mSlots[i]) == !equalsText);
-        break;
-      }
-      case 17: {  // indexing, past the end included
-        const std::string text = TextOf(i);
-        const unsigned int index = mIn.Below(static_cast<unsigned int>(text.size() + 3));
-        const char expected = index < text.size() ? text[index] : '\0';
-        FUZZ_CHECK((*mSlots[i])[index] == expected);
-        FUZZ_CHECK((*mSlots[i])[static_cast<int>(index)] == expected);
-        FUZZ_CHECK((*mSlots[i])[-1 - static_cast<int>(mIn.Byte())] == '\0');
-        FUZZ_CHECK((*mSlots[i])[0xFFFFFFFFu] == '\0');
-        break;
-      }
-      case 18: {  // Access(true): a private copy
-        const std::string text = TextOf(i);
-        char* copy = mSlots[i]->Access(true);
-        FUZZ_CHECK(copy != nullptr && copy != mSlots[i]->Access());
-        FUZZ_CHECK(std::memcmp(copy, text.c_str(), text.size() + 1) == 0);
-        delete[] copy;
-        break;
-      }
-      case 19: {  // OwnString adopts the caller's array, or none
-        const Argument a = ReadArgument();
-        if (a.null) {
-          mSlots[i].emplace(KXString::OwnString(nullptr));
-          mSlotRep[i] = NewRep("", 1, false);
-          break;
-        }
-        const std::string t = a.AsCString();
-        char* array = new char[t.size() + 1];
-        std::memcpy(array, t.c_str(), t.size() + 1);
-        mSlots[i].emplace(KXString::OwnString(array));
-        FUZZ_CHECK(mSlots[i]->Access() == array);
-        mSlotRep[i] = NewRep(t, static_cast<std::uint32_t>(t.size() + 1));
-        break;
-      }
-      case 20: {  // a write through Access(false) shows in every holder
-        const std::string text = TextOf(i);
-        if (text.empty()) break;
-        const unsigned int index = mIn.Below(static_cast<unsigned int>(text.size()));
-        const char ch = static_cast<char>('a' + mIn.Below(3));
-        mSlots[i]->Access(false)[index] = ch;
-        mReps[mSlotRep[i]].text[index] = ch;
-        break;
-      }
-      case 21:  // the string goes
-        if (mSlots[i]) mSlots[i].reset();
-        break;
-      case 22:  // sequence Append
-        Slot(i);
-        mSequences[j % kSequences].Append(*mSlots[i]);
-        mSequenceModel[j % kSequences].push_back(mSlotRep[i]);
-        break;
-      case 23: {  // sequence Remove, past the end included
-        auto& entries = mSequenceModel[j % kSequences];
-        const unsigned int index = mIn.Below(static_cast<unsigned int>(entries.size() + 2));
-        mSequences[j % kSequences].Remove(index);
-        if (index < entries.size()) entries.erase(entries.begin() + index);
-        break;
-      }
-      case 24: {  // sequence Get into a string, past the end included
-        auto& entries = mSequenceModel[j % kSequences];
-        const unsigned int index = mIn.Below(static_cast<unsigned int>(entries.size() + 2));
-        mSlots[i].emplace(mSequences[j % kSequences].Get(index));
-        mSlotRep[i] = index < entries.size() ? entries[index] : NewRep("", 1);
-        break;
-      }
-      case 25:  // sequence Clear
-        mSequences[j % kSequences].Clear();
-        mSequenceModel[j % kSequences].clear();
-        break;
-      case 26: {  // sequence assignment, to itself included
-        const unsigned int to = i % kSequences, from = j % kSequences;
-        mSequences[to] = mSequences[from];
-        mSequenceModel[to] = std::vector<int>(mSequenceModel[from]);
-        break;
-      }
-      case 27: {  // sequence copy construction, checked and then dropped
-        const KXStringSequence copy(mSequences[j % kSequences]);
-        mSequenceModel.push_back(mSequenceModel[j % kSequences]);
-        CheckSequence(copy, mSequenceModel.back());
-        mSequenceModel.pop_back();
-        break;
-      }
-      default:  // reading a string back whole
-        Slot(i);
+      case EmptyForm::FromNull:
+      case EmptyForm::Count:
+        mSlots[i].emplace(nullptr);
+        mSlotRep[i] = NewRep("", 1);
         break;
     }
+  }
+
+  void CopyConstruct(unsigned int i, unsigned int j) {
+    if (i == j) return;
+    mSlots[i].emplace(*mSlots[j]);
+    mSlotRep[i] = mSlotRep[j];
+  }
+
+  void Assign(unsigned int i, unsigned int j) {
+    *mSlots[i] = *mSlots[j];
+    mSlotRep[i] = mSlotRep[j];
+  }
+
+  void AppendCounted(unsigned int i) {
+    const Argument a = ReadArgument();
+    const std::uint32_t n = mIn.Below(16);
+    if (TooLong(TextOf(i).size() + n)) return;
+    mSlots[i]->Append(a.Pointer(), n);
+    ModelAppend(i, a.AsCString(), n);
+  }
+
+  void AppendText(unsigned int i) {
+    const Argument a = ReadArgument();
+    const std::string t = a.AsCString();
+    if (mIn.Flag()) {
+      mSlots[i]->Append(a.Pointer());
+    } else {
+      KXString& self = (*mSlots[i] += a.Pointer());
+      FUZZ_CHECK(&self == &*mSlots[i]);
+    }
+    ModelAppend(i, t, static_cast<std::uint32_t>(t.size()));
+  }
+
+  void AppendChar(unsigned int i) {
+    const char ch = static_cast<char>(mIn.Byte());
+    mSlots[i]->Append(ch);
+    ModelAppend(i, ch == '\0' ? std::string() : std::string(1, ch), 1);
+  }
+
+  void AppendString(unsigned int i, unsigned int j) {
+    const std::string t = TextOf(j);
+    if (TooLong(TextOf(i).size() + t.size())) return;
+    if (mIn.Flag()) {
+      mSlots[i]->Append(*mSlots[j]);
+    } else {
+      KXString& self = (*mSlots[i] += *mSlots[j]);
+      FUZZ_CHECK(&self == &*mSlots[i]);
+    }
+    ModelAppend(i, t, static_cast<std::uint32_t>(t.size()));
+  }
+
+  // <<= and computeDigits
+  void AppendDecimal(unsigned int i) {
+    const std::uint32_t value = mIn.Flag() ? mIn.U32() : mIn.Byte();
+    const std::string digits = std::to_string(value);
+    FUZZ_CHECK(mSlots[i]->computeDigits(value) == digits.size());
+    *mSlots[i] <<= value;
+    ModelAppend(i, digits, static_cast<std::uint32_t>(digits.size() + 1));
+  }
+
+  void Clear(unsigned int i) {
+    mSlots[i]->Clear();
+    if (!TextOf(i).empty()) mSlotRep[i] = NewRep("", 1);
+  }
+
+  // Always a new representation.
+  void StringPlusString(unsigned int i, unsigned int j) {
+    const unsigned int k = mIn.Below(kSlots);
+    const std::string t = TextOf(j) + TextOf(k);
+    if (TooLong(t.size())) return;
+    KXString sum = *mSlots[j] + *mSlots[k];
+    mSlots[i].emplace(sum);
+    mSlotRep[i] = NewRep(t, static_cast<std::uint32_t>(t.size() + 1));
+  }
+
+  // KXString + text, or text + KXString: a new representation unless the
+  // text is empty, when the result shares the string's.
+  void Concatenate(unsigned int i, unsigned int j, bool textFirst) {
+    const Argument a = ReadArgument();
+    const std::string t = a.AsCString();
+    const std::string sum = textFirst ? t + TextOf(j) : TextOf(j) + t;
+    if (TooLong(sum.size())) return;
+    KXString result = textFirst ? a.Pointer() + *mSlots[j] : *mSlots[j] + a.Pointer();
+    mSlots[i].emplace(result);
+    mSlotRep[i] = t.empty() ? mSlotRep[j] : NewRep(sum, static_cast<std::uint32_t>(sum.size() + 1));
+  }
+
+  // count, with the needles and lengths callers may pass
+  void CountNeedle(unsigned int i) {
+    std::string needle = mIn.Text(4);
+    needle = needle.c_str();
+    const std::uint32_t len = mIn.Below(static_cast<unsigned int>(needle.size() + 1));
+    const std::string text = TextOf(i);
+    std::uint32_t expected = 0;
+    if (!needle.empty()) {
+      const std::size_t step = len == 0 ? needle.size() : len;
+      for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + step))
+        ++expected;
+    }
+    FUZZ_CHECK(mSlots[i]->count(needle.c_str(), len) == expected);
+    if (mIn.Flag()) FUZZ_CHECK(mSlots[i]->count(nullptr, len) == 0);
+  }
+
+  void Contains(unsigned int i) {
+    std::string needle = mIn.Text(4);
+    needle = needle.c_str();
+    const int expected = needle.empty() || TextOf(i).find(needle) != std::string::npos;
+    FUZZ_CHECK(mSlots[i]->Contains(needle.c_str()) == expected);
+  }
+
+  // Comparisons with strings and with text, both ways round.
+  void Compare(unsigned int i, unsigned int j) {
+    const Argument a = ReadArgument();
+    const bool sameText = TextOf(i) == TextOf(j);
+    FUZZ_CHECK((*mSlots[i] == *mSlots[j]) == sameText);
+    FUZZ_CHECK((*mSlots[i] != *mSlots[j]) == !sameText);
+    const bool equalsText = !a.null && TextOf(i) == a.AsCString();
+    FUZZ_CHECK((*mSlots[i] == a.Pointer()) == equalsText);
+    FUZZ_CHECK((*mSlots[i] != a.Pointer()) == !equalsText);
+    FUZZ_CHECK((a.Pointer() == *mSlots[i]) == equalsText);
+    FUZZ_CHECK((a.Pointer() != *mSlots[i]) == !equalsText);
+  }
+
+  // Indexing, past the end included.
+  void Index(unsigned int i) {
+    const std::string text = TextOf(i);
+    const unsigned int index = mIn.Below(static_cast<unsigned int>(text.size() + 3));
+    const char expected = index < text.size() ? text[index] : '\0';
+    FUZZ_CHECK((*mSlots[i])[index] == expected);
+    FUZZ_CHECK((*mSlots[i])[static_cast<int>(index)] == expected);
+    FUZZ_CHECK((*mSlots[i])[-1 - static_cast<int>(mIn.Byte())] == '\0');
+    FUZZ_CHECK((*mSlots[i])[0xFFFFFFFFu] == '\0');
+  }
+
+  // Access(true): a private copy.
+  void CopyOut(unsigned int i) {
+    const std::string text = TextOf(i);
+    char* copy = mSlots[i]->Access(true);
+    FUZZ_CHECK(copy != nullptr && copy != mSlots[i]->Access());
+    FUZZ_CHECK(std::memcmp(copy, text.c_str(), text.size() + 1) == 0);
+    delete[] copy;
+  }
+
+  // OwnString adopts the caller's array, or none.
+  void Own(unsigned int i) {
+    const Argument a = ReadArgument();
+    if (a.null) {
+      mSlots[i].emplace(KXString::OwnString(nullptr));
+      mSlotRep[i] = NewRep("", 1, false);
+      return;
+    }
+    const std::string t = a.AsCString();
+    char* array = new char[t.size() + 1];
+    std::memcpy(array, t.c_str(), t.size() + 1);
+    mSlots[i].emplace(KXString::OwnString(array));
+    FUZZ_CHECK(mSlots[i]->Access() == array);
+    mSlotRep[i] = NewRep(t, static_cast<std::uint32_t>(t.size() + 1));
+  }
+
+  // A write through Access(false) shows in every holder.
+  void WriteThrough(unsigned int i) {
+    const std::string text = TextOf(i);
+    if (text.empty()) return;
+    const unsigned int index = mIn.Below(static_cast<unsigned int>(text.size()));
+    const char ch = static_cast<char>('a' + mIn.Below(3));
+    mSlots[i]->Access(false)[index] = ch;
+    mReps[mSlotRep[i]].text[index] = ch;
+  }
+
+  void Destroy(unsigned int i) { mSlots[i].reset(); }
+
+  void SequenceAppend(unsigned int i, unsigned int q) {
+    mSequences[q].Append(*mSlots[i]);
+    mSequenceModel[q].push_back(mSlotRep[i]);
+  }
+
+  // Remove, past the end included.
+  void SequenceRemove(unsigned int q) {
+    auto& entries = mSequenceModel[q];
+    const unsigned int index = mIn.Below(static_cast<unsigned int>(entries.size() + 2));
+    mSequences[q].Remove(index);
+    if (index < entries.size()) entries.erase(entries.begin() + index);
+  }
+
+  // Get into a string, past the end included.
+  void SequenceGet(unsigned int i, unsigned int q) {
+    auto& entries = mSequenceModel[q];
+    const unsigned int index = mIn.Below(static_cast<unsigned int>(entries.size() + 2));
+    mSlots[i].emplace(mSequences[q].Get(index));
+    mSlotRep[i] = index < entries.size() ? entries[index] : NewRep("", 1);
+  }
+
+  void SequenceClear(unsigned int q) {
+    mSequences[q].Clear();
+    mSequenceModel[q].clear();
+  }
+
+  // Assignment, to itself included.
+  void SequenceAssign(unsigned int to, unsigned int from) {
+    mSequences[to] = mSequences[from];
+    mSequenceModel[to] = std::vector<int>(mSequenceModel[from]);
+  }
+
+  // A copy, checked and then dropped.
+  void SequenceCopy(unsigned int q) {
+    const KXStringSequence copy(mSequences[q]);
+    mSequenceModel.push_back(mSequenceModel[q]);
+    CheckSequence(copy, mSequenceModel.back());
+    mSequenceModel.pop_back();
   }
 
   // ---- comparing the library with the model ----
 
   void CheckSlot(unsigned int i) {
-    const ProbeString& s = *mSlots[i];
+    const KXString& s = *mSlots[i];
     const RepModel& rep = mReps[mSlotRep[i]];
     FUZZ_CHECK(s.Length() == rep.text.size());
-    FUZZ_CHECK(s.Capacity() == rep.capacity);
-    FUZZ_CHECK(s.RefCount() == Holders(mSlotRep[i]));
+    FUZZ_CHECK(StringProbe::Capacity(s) == rep.capacity);
+    FUZZ_CHECK(StringProbe::RefCount(s) == Holders(mSlotRep[i]));
     if (rep.hasBuffer) {
       FUZZ_CHECK(s.Access() != nullptr);
       FUZZ_CHECK(std::memcmp(s.Access(), rep.text.c_str(), rep.text.size() + 1) == 0);
@@ -404,35 +509,24 @@ class StringsModel {
   void CheckSequence(const KXStringSequence& sequence, const std::vector<int>& entries) {
     FUZZ_CHECK(sequence.Count() == entries.size());
     for (unsigned int index = 0; index < entries.size(); ++index) {
-      const ProbeString entry(sequence.Get(index));
+      const KXString entry(sequence.Get(index));
       const RepModel& rep = mReps[entries[index]];
       FUZZ_CHECK(entry.Length() == rep.text.size());
-      FUZZ_CHECK(entry.RefCount() == Holders(entries[index]) + 1);  // + the entry read back
+      FUZZ_CHECK(StringProbe::RefCount(entry) == Holders(entries[index]) + 1);  // + the entry read back
       if (rep.hasBuffer) FUZZ_CHECK(std::memcmp(entry.Access(), rep.text.c_str(), rep.text.size() + 1) == 0);
       NoteBuffer(entry.Access(), entries[index]);
     }
-    const ProbeString past(sequence.Get(static_cast<unsigned int>(entries.size())));
+    const KXString past(sequence.Get(static_cast<unsigned int>(entries.size())));
     FUZZ_CHECK(past.Length() == 0 && past.Access() != nullptr && past.Access()[0] == '\0');
-    FUZZ_CHECK(past.RefCount() == 1 && past.Capacity() == 1);
+    FUZZ_CHECK(StringProbe::RefCount(past) == 1 && StringProbe::Capacity(past) == 1);
     FUZZ_CHECK(mBufferRep.count(past.Access()) == 0);
-  }
-
-  void Check() {
-    mBufferRep.clear();
-    mRepBuffer.clear();
-    for (unsigned int i = 0; i < kSlots; ++i) {
-      if (!mSlots[i]) continue;
-      CheckSlot(i);
-      NoteBuffer(mSlots[i]->Access(), mSlotRep[i]);
-    }
-    for (unsigned int k = 0; k < kSequences; ++k) CheckSequence(mSequences[k], mSequenceModel[k]);
   }
 
   tevrin_fuzz::OpReader& mIn;
   std::vector<RepModel> mReps;  // every representation ever made, by number
   KXStringSequence mSequences[kSequences];
   std::vector<std::vector<int>> mSequenceModel = std::vector<std::vector<int>>(kSequences);
-  std::optional<ProbeString> mSlots[kSlots];
+  std::optional<KXString> mSlots[kSlots];
   int mSlotRep[kSlots] = {-1, -1, -1, -1};
   std::map<const char*, int> mBufferRep;
   std::map<int, const char*> mRepBuffer;
@@ -440,9 +534,4 @@ class StringsModel {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  tevrin_fuzz::OpReader in(data, size);
-  StringsModel model(in);
-  model.Run();
-  return 0;
-}
+TEVRIN_FUZZ_TARGET(StringsModel)

@@ -271,20 +271,14 @@ struct TEVRIN_EXPORT NarrowInstance {
   NarrowInstance& operator=(const NarrowInstance&) = default;
 
   int mId;  ///< identity number of the owning class
-  /// The number the next NarrowInstance takes. It holds 3 from the moment the
-  /// library is loaded: the library's identities take their numbers from
-  /// Library below, not from the counter, so no initialisation order can
-  /// hand an application one of them.
+  /// The number the next NarrowInstance takes: 3 from the moment the library
+  /// is loaded, past the library's own identities.
   static int mCounter;
 
  private:
-  /// The library's identities, in the order of their numbers. They are
-  /// constant-initialised, so they hold their numbers before any dynamic
-  /// initialisation of the library or of an application runs, whatever the
-  /// order in which translation units or modules are initialised. Each
+  /// The library's identities, in the order of their numbers. Each
   /// participating library class defines its static member with this
-  /// constructor, e.g. `NarrowInstance ANINode::mNarrowInstanceANINode(
-  /// NarrowInstance::Library::ANINodeIdentity);`, and mCounter starts at Count.
+  /// constructor, which takes no number from mCounter; mCounter starts at Count.
   enum class Library : int { ANINodeIdentity, RDCDataIdentity, RDCHandlerIdentity, Count };
   constexpr explicit NarrowInstance(Library which) : mId(static_cast<int>(which)) {}
 

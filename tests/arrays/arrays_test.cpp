@@ -6,21 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "alloc_failure.h"
+#include "array_probe.h"
 #include "tevrin/arrays.h"
 
 namespace {
 
-// Reads the protected members of any array through pointers to members formed
-// here, and opens CheckSize (shrinking included) to the tests.
-class ArrayProbe : public CVArray {
- public:
-  using CVArray::CVArray;
-  using VArray::CheckSize;
-
-  static unsigned int Granularity(const VArray& a) { return a.*(&ArrayProbe::mGranularity); }
-  static unsigned int Size(const VArray& a) { return a.*(&ArrayProbe::mSize); }
-  static void* const* Items(const VArray& a) { return a.*(&ArrayProbe::mItems); }
-};
+using tevrin_test::ArrayProbe;
 
 // Distinct addresses to store; the arrays never look at what they point to.
 int gObjects[8];
@@ -274,6 +265,41 @@ TEST(CVArrayEdit, SlotsAboveTheCountAreLeftAlone) {
   EXPECT_TRUE(array.Insert(0, p));
   EXPECT_EQ(Slots(array), (std::vector<void*>{p, a, r, q, nullptr, nullptr, nullptr, nullptr}));
   EXPECT_EQ(array.Count(), 3u);
+}
+
+// A count near 2^32 needs a block of as many slots, which no test can
+// allocate. A derived class may write the members, though, so this one
+// claims such a block over a real one of 16 slots for the length of one call.
+class ClaimingArray : public CVArray {
+ public:
+  ClaimingArray() { Set(0, this); }  // a real block of 16 slots
+  template <class Call>
+  bool WithClaim(unsigned int size, unsigned int count, Call call) {
+    const unsigned int realSize = mSize, realCount = mCount;
+    mSize = size;
+    mCount = count;
+    const bool result = call(*this);
+    mSize = realSize;
+    mCount = realCount;
+    return result;
+  }
+};
+
+TEST(CVArrayEdit, InsertAndAppendRefuseACountWithNoSlotCount) {
+  // Granularity 16: the largest block is 0xFFFFFFF0 slots, so a count of
+  // 0xFFFFFFEF has no room to grow into.
+  ClaimingArray array;
+  void* const* block = ArrayProbe::Items(array);
+  EXPECT_FALSE(
+      array.WithClaim(0xFFFFFFF0u, 0xFFFFFFEFu, [](CVArray& claimed) { return claimed.Append(&claimed); }));
+  EXPECT_FALSE(array.WithClaim(0xFFFFFFF0u, 0xFFFFFFEFu,
+                               [](CVArray& claimed) { return claimed.Insert(0, &claimed); }));
+  EXPECT_FALSE(array.WithClaim(0xFFFFFFF0u, 0xFFFFFFEFu,
+                               [](CVArray& claimed) { return claimed.Insert(0xFFFFFFEFu, &claimed); }));
+  EXPECT_EQ(ArrayProbe::Items(array), block) << "no block was obtained or released";
+  EXPECT_EQ(array.Count(), 0u);
+  EXPECT_EQ(array.Get(0), &array) << "nothing was written";
+  for (unsigned int slot = 1; slot < 16; ++slot) EXPECT_EQ(array.Get(slot), nullptr) << slot;
 }
 
 // ---- Copy, assignment, Clear -----------------------------------------------------

@@ -1,5 +1,5 @@
-// chain_fixture.h - handler chains written as text, counting locks, and
-// recording handlers for the dispatcher's tests.
+// chain_fixture.h - handler chains written as text, built on a counting
+// factory, and recording handlers for the dispatcher's tests.
 //
 // A chain is written left to right as space-separated tokens:
 //   P    a handler labelled P, active       ~P   labelled P, then deactivated
@@ -17,45 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include "counting_section.h"
 #include "tevrin/dispatch.h"
 
 namespace chain_test {
 
-/// Lock calls of one section; depth is how many Enters are not yet left.
-struct LockCounts {
-  int creates = 0;
-  int destroys = 0;
-  int enters = 0;
-  int leaves = 0;
-  int depth = 0;
-  int deepest = 0;
-};
-
-class CountingSection : public CriticalSection {
- public:
-  explicit CountingSection(LockCounts& counts) : mCounts(counts) {}
-  ~CountingSection() override { ++mCounts.destroys; }
-  void Enter() override {
-    ++mCounts.enters;
-    if (++mCounts.depth > mCounts.deepest) mCounts.deepest = mCounts.depth;
-  }
-  void Leave() override {
-    ++mCounts.leaves;
-    --mCounts.depth;
-  }
-
- private:
-  LockCounts& mCounts;
-};
-
-class CountingFactory : public CriticalSectionFactory {
- public:
-  CriticalSection* Create() override {
-    ++counts.creates;
-    return new CountingSection(counts);
-  }
-  LockCounts counts;
-};
+using tevrin_test::CountingFactory;
+using tevrin_test::LockLog;
 
 /// A node of another kind, following the narrowing protocol with its own
 /// identity.

@@ -9,7 +9,7 @@
 #include "tevrin/dispatch.h"
 
 using chain_test::Chain;
-using chain_test::LockCounts;
+using chain_test::LockLog;
 using chain_test::TestHandler;
 using Tevrin33::KXString;
 
@@ -299,6 +299,30 @@ TEST(DispatchLabels, LabelIsSharedNotCopied) {
   EXPECT_EQ(chain["Shared"].GetLabel().Access(), label.Access());
 }
 
+// OwnString(nullptr) has no buffer and reads as empty text: as a label it is
+// the empty label everywhere a label is taken.
+TEST(DispatchLabels, LabelWithoutBufferIsTheEmptyLabel) {
+  const KXString none = KXString::OwnString(nullptr);
+  Chain chain("A _b _c");
+  TestHandler& b = chain["_b"];
+  EXPECT_FALSE(b.Activate(none)) << "refused in a chain, like the empty label";
+  EXPECT_FALSE(b.IsActive());
+  EXPECT_EQ(chain.Text(), "A _b _c");
+  EXPECT_EQ(chain.dispatcher->Find(none), &b) << "names the left-most unlabelled handler";
+
+  ASSERT_TRUE(chain["_c"].Activate("C"));
+  chain.dispatcher->PlaceAfter(none, "C");  // moves b, the left-most unlabelled one
+  ASSERT_TRUE(b.Activate("B"));
+  EXPECT_EQ(chain.Text(), "A C B");
+  RDCData data(true);
+  chain.dispatcher->Process(&data);
+  EXPECT_EQ(chain.trace, "A C B");
+
+  TestHandler unchained(nullptr, List::Right);
+  EXPECT_FALSE(unchained.Activate(none)) << "a free handler takes it, and stays inactive";
+  EXPECT_EQ(unchained.GetLabel().Length(), 0u);
+}
+
 // ---- Find ---------------------------------------------------------------------
 
 TEST(DispatchFind, LeftMostHandlerBearingTheLabel) {
@@ -343,9 +367,9 @@ TEST(DispatchLifetime, DestroyedDispatcherCutsHandlersLoose) {
   TestHandler& unlabelled = chain["_1"];
 
   chain.dispatcher.reset();
-  const LockCounts& counts = chain.factory.counts;
-  EXPECT_EQ(counts.destroys, 1);
-  EXPECT_EQ(counts.enters, counts.leaves);
+  const LockLog& log = chain.factory.log;
+  EXPECT_EQ(log.destroyed, 1);
+  EXPECT_EQ(log.enters, log.leaves);
   EXPECT_FALSE(a.IsLinked());
   EXPECT_TRUE(a.IsActive());
   EXPECT_EQ(a.GetLabel(), "A");
@@ -360,23 +384,23 @@ TEST(DispatchLifetime, DestroyedDispatcherCutsHandlersLoose) {
   EXPECT_FALSE(a.Activate(""));
   EXPECT_FALSE(a.IsActive());
 
-  const int enters = counts.enters;
+  const int enters = log.enters;
   chain.nodes.clear();  // unlinks nothing
-  EXPECT_EQ(counts.enters, enters);
+  EXPECT_EQ(log.enters, enters);
 }
 
 // ---- Locks and allocations -------------------------------------------------------
 
 TEST(DispatchLocks, SectionOncePerLinkAndUnlinkNeverDuringWalks) {
   Chain chain;
-  const LockCounts& counts = chain.factory.counts;
-  EXPECT_EQ(counts.creates, 1);
+  const LockLog& log = chain.factory.log;
+  EXPECT_EQ(log.created, 1);
 
   chain.Add("A B x");
-  EXPECT_EQ(counts.enters, 3);
+  EXPECT_EQ(log.enters, 3);
 
   int heldDuringPass = -1;
-  chain["B"].action = [&counts, &heldDuringPass](RDCData*) { heldDuringPass = counts.depth; };
+  chain["B"].action = [&log, &heldDuringPass](RDCData*) { heldDuringPass = log.held; };
   RDCData data(true);
   chain.dispatcher->Process(&data);
   chain.dispatcher->Find("B");
@@ -385,14 +409,14 @@ TEST(DispatchLocks, SectionOncePerLinkAndUnlinkNeverDuringWalks) {
   chain["A"].Activate("C");  // taken after a walk
   chain.dispatcher->Order("C", "B");
   EXPECT_EQ(heldDuringPass, 0);
-  EXPECT_EQ(counts.enters, 3);
+  EXPECT_EQ(log.enters, 3);
 
   chain.dispatcher->PlaceAfter("C", "B");
-  EXPECT_EQ(counts.enters, 5);
+  EXPECT_EQ(log.enters, 5);
   chain.Destroy("C");
-  EXPECT_EQ(counts.enters, 6);
-  EXPECT_EQ(counts.leaves, counts.enters);
-  EXPECT_EQ(counts.deepest, 1);
+  EXPECT_EQ(log.enters, 6);
+  EXPECT_EQ(log.leaves, log.enters);
+  EXPECT_EQ(log.deepest, 1);
 }
 
 TEST(DispatchAllocations, WalksAndLabelsAllocateNothing) {
@@ -428,8 +452,8 @@ TEST(DispatchAllocations, FailedConstructionLeavesTheChainAsItWas) {
     } else {
       EXPECT_EQ(chain.Text(), "_1 A x");
     }
-    EXPECT_EQ(chain.factory.counts.depth, 0);
-    EXPECT_EQ(chain.factory.counts.enters, chain.factory.counts.leaves);
+    EXPECT_EQ(chain.factory.log.held, 0);
+    EXPECT_EQ(chain.factory.log.enters, chain.factory.log.leaves);
   });
   EXPECT_GE(points, 2u);  // the entry, then the label
 }

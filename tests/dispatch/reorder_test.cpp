@@ -58,7 +58,7 @@ void Check(const Case* begin, const Case* end) {
     const std::string call =
         std::string(OpName(row->op)) + "(" + row->a + ", " + row->b + ") on " + row->before;
     RDCHandler* first = chain.dispatcher->Find(row->a);
-    const int enters = chain.factory.counts.enters;
+    const int enters = chain.factory.log.enters;
 
     Apply(*chain.dispatcher, row->op, row->a, row->b);
 
@@ -67,8 +67,8 @@ void Check(const Case* begin, const Case* end) {
       EXPECT_EQ(chain.dispatcher->Find(row->a), first) << call;  // same object, moved
     }
     const bool moved = std::string(row->before) != row->after;
-    EXPECT_EQ(chain.factory.counts.enters - enters, moved ? 2 : 0) << call;
-    EXPECT_EQ(chain.factory.counts.leaves, chain.factory.counts.enters) << call;
+    EXPECT_EQ(chain.factory.log.enters - enters, moved ? 2 : 0) << call;
+    EXPECT_EQ(chain.factory.log.leaves, chain.factory.log.enters) << call;
   }
 }
 
@@ -174,8 +174,8 @@ TEST(DispatchReorder, FailedRelinkLeavesTheHandlerInNoChain) {
       EXPECT_EQ(chain.Text(), "x Q R S P");
       EXPECT_TRUE(moving.IsLinked());
     }
-    EXPECT_EQ(chain.factory.counts.depth, 0);
-    EXPECT_EQ(chain.factory.counts.enters, chain.factory.counts.leaves);
+    EXPECT_EQ(chain.factory.log.held, 0);
+    EXPECT_EQ(chain.factory.log.enters, chain.factory.log.leaves);
   });
   EXPECT_EQ(points, 1u);  // a move allocates its new entry and nothing else
 }

@@ -32,6 +32,24 @@ TEST(ScopedCS, EntersAtConstructionAndLeavesOnEveryWayOut) {
   EXPECT_EQ(log.leaves, 2);
 }
 
+TEST(ScopedCS, NullSectionDoesNothingOnEveryWayOut) {
+  LockLog log;
+  CountingSection outer(log);
+  {
+    ScopedCS held(&outer);
+    { ScopedCS guard(nullptr); }
+    EXPECT_THROW(
+        {
+          ScopedCS guard(nullptr);
+          throw std::runtime_error("leaving by exception");
+        },
+        std::runtime_error);
+    EXPECT_EQ(log.enters, 1) << "a null guard touches no other section";
+    EXPECT_EQ(log.leaves, 0);
+  }
+  EXPECT_EQ(log.leaves, 1);
+}
+
 TEST(CriticalSectionFactory, BaseCreatesNoSection) {
   CriticalSectionFactory factory;
   EXPECT_EQ(factory.Create(), nullptr);

@@ -1,5 +1,5 @@
-// lists_fixtures.h - helpers shared by the list tests: a section that counts
-// its calls, probes that check a list's links both ways, and labelled nodes.
+// lists_fixtures.h - helpers shared by the list tests: the counting section,
+// probes that check a list's links both ways, and labelled nodes.
 #ifndef TEVRIN_TESTS_LISTS_FIXTURES_H
 #define TEVRIN_TESTS_LISTS_FIXTURES_H
 
@@ -7,62 +7,22 @@
 
 #include <gtest/gtest.h>
 
+#include "counting_section.h"
 #include "tevrin/lists.h"
 
 namespace lists_test {
 
-// What the sections of one CountingFactory saw. Plain counters: the log must
-// not allocate, or it would disturb the allocation-failure sweeps.
-struct LockLog {
-  int created = 0;    // sections made by Create
-  int destroyed = 0;  // sections destroyed (through Delete)
-  int enters = 0;
-  int leaves = 0;
-  int held = 0;              // entered and not yet left
-  int nested = 0;            // Enter calls made while already held
-  int entersAtDestroy = -1;  // `enters` when the section was destroyed
-  int refuseIn = -1;         // when 0, the next Enter throws SectionRefused; counts down
-};
-
-// What a refused Enter throws, as a platform lock may (std::system_error).
-struct SectionRefused {};
-
-class CountingSection : public CriticalSection {
- public:
-  explicit CountingSection(LockLog& log) : mLog(log) {}
-  ~CountingSection() override {
-    ++mLog.destroyed;
-    mLog.entersAtDestroy = mLog.enters;
-  }
-  void Enter() override {
-    if (mLog.refuseIn >= 0 && mLog.refuseIn-- == 0) throw SectionRefused();
-    if (mLog.held != 0) ++mLog.nested;
-    ++mLog.held;
-    ++mLog.enters;
-  }
-  void Leave() override {
-    --mLog.held;
-    ++mLog.leaves;
-  }
-
- private:
-  LockLog& mLog;
-};
-
-class CountingFactory : public CriticalSectionFactory {
- public:
-  CriticalSection* Create() override {
-    ++log.created;
-    return new CountingSection(log);
-  }
-  LockLog log;
-};
+using tevrin_test::CountingFactory;
+using tevrin_test::CountingSection;
+using tevrin_test::LockLog;
+using tevrin_test::SectionRefused;
 
 // Expects every Enter to have been matched by a Leave, none nested.
 inline void ExpectBalanced(const LockLog& log) {
   EXPECT_EQ(log.enters, log.leaves);
   EXPECT_EQ(log.held, 0);
-  EXPECT_EQ(log.nested, 0);
+  EXPECT_LE(log.deepest, 1) << "nested";
+  EXPECT_EQ(log.unmatched, 0);
 }
 
 // Data for plain lists: the address of a letter stands for that letter.

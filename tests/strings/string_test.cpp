@@ -4,6 +4,7 @@
 #include <cstdint>      // std::uint64_t
 #include <cstring>      // std::strcmp, std::strcpy, std::memcmp
 #include <functional>   // std::function in the case tables
+#include <memory>       // std::unique_ptr, representations made directly
 #include <new>          // std::bad_array_new_length
 #include <string>       // snapshots of the text
 #include <type_traits>  // std::is_same
@@ -199,6 +200,7 @@ struct EditCase {
 // Operands made once, so that an edit's own allocations are only the string's.
 const KXString kDe("de");
 const KXString kEmpty;
+const char* const kNoText = nullptr;
 
 const EditCase kEdits[] = {
     {"fits in room", 10, false, [](KXString& s) { s.Append("de"); }, "abcde", 11, true},
@@ -217,6 +219,7 @@ const EditCase kEdits[] = {
     {"null text with n", 0, false, [](KXString& s) { s.Append(nullptr, 5); }, "abc", 4, true},
     {"empty text", 0, false, [](KXString& s) { s.Append(""); }, "abc", 4, true},
     {"+= empty", 0, false, [](KXString& s) { s += ""; }, "abc", 4, true},
+    {"+= null text", 0, false, [](KXString& s) { s += kNoText; }, "abc", 4, true},
     {"+= empty string", 0, false, [](KXString& s) { s += kEmpty; }, "abc", 4, true},
     {"self", 0, false, [](KXString& s) { s += s; }, "abcabc", 7, false},
     {"self in room", 10, false, [](KXString& s) { s.Append(s); }, "abcabc", 11, true},
@@ -231,6 +234,7 @@ const EditCase kEdits[] = {
     {"shared own tail", 0, true, [](KXString& s) { s.Append(s.Access() + 1); }, "abcbc", 6, false},
     {"shared NUL character", 0, true, [](KXString& s) { s.Append('\0'); }, "abc", 4, true},
     {"shared empty text", 0, true, [](KXString& s) { s += ""; }, "abc", 4, true},
+    {"shared += null text", 0, true, [](KXString& s) { s += kNoText; }, "abc", 4, true},
 };
 
 KXString MakeAbc(const EditCase& c) { return c.room == 0 ? KXString("abc") : KXString("abc", c.room); }
@@ -349,9 +353,12 @@ TEST(KXStringCompare, ByteForByteEquality) {
     EXPECT_EQ(left == c.right, c.equal);
     EXPECT_EQ(left != c.right, !c.equal);
     EXPECT_EQ(c.right == left, c.equal);
+    EXPECT_EQ(c.right != left, !c.equal);
   }
   EXPECT_FALSE(KXString("") == nullptr);
   EXPECT_TRUE(KXString("") != nullptr);
+  EXPECT_FALSE(kNoText == KXString());
+  EXPECT_TRUE(kNoText != KXString());
   EXPECT_TRUE(KXString() == "");
 }
 
@@ -378,6 +385,8 @@ TEST(KXStringCompare, NoBufferIsEmptyText) {
   EXPECT_FALSE(none == "a");
   EXPECT_FALSE(none == KXString("a"));
   EXPECT_FALSE(none == nullptr);
+  EXPECT_TRUE("" == none);
+  EXPECT_FALSE(kNoText == none);
   EXPECT_EQ(none.Contains(""), 1);
   EXPECT_EQ(none.Contains(nullptr), 1);
   EXPECT_EQ(none.Contains("a"), 0);
@@ -548,6 +557,26 @@ TEST(KXStringRep, CountsAndConstruction) {
   EXPECT_EQ(none.mLength, 0u);
 }
 
+// The representation's own append with nothing to add neither grows nor writes.
+TEST(KXStringRep, AppendIgnoresNullEmptyAndZeroCount) {
+  struct Case {
+    const char* name;
+    const char* text;
+    unsigned int n;
+  };
+  const Case cases[] = {{"null text", nullptr, 5}, {"empty text", "", 5}, {"n 0", "xyz", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KXString::KXStringObject rep(2u);  // room for 2, empty
+    char* buffer = rep.mBuffer;
+    rep.Append(c.text, c.n);
+    EXPECT_EQ(rep.mBuffer, buffer) << "no growth";
+    EXPECT_EQ(rep.mLength, 0u);
+    EXPECT_EQ(rep.mCapacity, 3u);
+    EXPECT_EQ(rep.mBuffer[0], '\0');
+  }
+}
+
 // ---- Allocation failure -----------------------------------------------------------
 
 // Every edit above, failed at each of its allocations: the string is exactly
@@ -636,6 +665,50 @@ TEST(KXStringFailure, MakingNewStringsLeaksNothing) {
     });
     EXPECT_EQ(points, c.points);
   }
+}
+
+// The representation's own construction and growth, also of text lying in its
+// own buffer: the strong guarantee at each allocation.
+TEST(KXStringFailure, RepresentationOperationsGiveTheStrongGuarantee) {
+  TEVRIN_REQUIRE_ALLOCATION_INJECTION();
+  std::size_t total = 0;
+
+  // Construction: the representation and its buffer both go, or nothing.
+  char text[] = "abc";
+  total += tevrin_test::SweepAllocationFailures([&](tevrin_test::FailurePoint& fp) {
+    fp.Run([&] { std::unique_ptr<KXString::KXStringObject> rep(new KXString::KXStringObject(4u)); });
+  });
+  total += tevrin_test::SweepAllocationFailures([&](tevrin_test::FailurePoint& fp) {
+    fp.Run([&] {
+      std::unique_ptr<KXString::KXStringObject> rep(new KXString::KXStringObject(text, false));
+      EXPECT_STREQ(rep->mBuffer, "abc");
+    });
+  });
+
+  struct Case {
+    const char* name;
+    bool ownTail;
+  };
+  for (const Case& c : {Case{"other text", false}, Case{"own tail", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::size_t points = tevrin_test::SweepAllocationFailures([&](tevrin_test::FailurePoint& fp) {
+      KXString::KXStringObject rep(text, false);
+      char* buffer = rep.mBuffer;
+      const char* appended = c.ownTail ? rep.mBuffer + 1 : "xyz";
+      if (fp.Run([&] { rep.Append(appended, 3); })) {
+        EXPECT_EQ(rep.mBuffer, buffer);
+        EXPECT_STREQ(rep.mBuffer, "abc");
+        EXPECT_EQ(rep.mLength, 3u);
+        EXPECT_EQ(rep.mCapacity, 4u);
+      } else {
+        EXPECT_STREQ(rep.mBuffer, c.ownTail ? "abcbc" : "abcxyz");
+        EXPECT_EQ(rep.mCapacity, 7u);
+      }
+    });
+    EXPECT_EQ(points, 1u);
+    total += points;
+  }
+  EXPECT_EQ(total, 2u + 2u + 2u);
 }
 
 // When the representation cannot be made the array stays the caller's.

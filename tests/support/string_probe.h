@@ -1,4 +1,4 @@
-// string_probe.h - read access to a KXString's representation for the tests.
+// string_probe.h - read access to a KXString's representation for the tests and fuzz targets.
 #ifndef TEVRIN_TESTS_STRING_PROBE_H
 #define TEVRIN_TESTS_STRING_PROBE_H
 
