@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "counting_section.h"
 #include "tevrin/lists.h"
 
 namespace {
@@ -27,17 +28,6 @@ static_assert(std::is_same<decltype(*std::declval<const ANIList&>().begin()), co
 static_assert(std::is_convertible<ANIList::iterator, ANIList::const_iterator>::value, "to const");
 static_assert(!std::is_convertible<ANIList::const_iterator, ANIList::iterator>::value, "not from const");
 
-// A section that counts its calls, to show that walks take no lock.
-struct CountingSection : CriticalSection {
-  explicit CountingSection(int& enters) : enters(enters) {}
-  void Enter() override { ++enters; }
-  int& enters;
-};
-struct CountingFactory : CriticalSectionFactory {
-  CriticalSection* Create() override { return new CountingSection(enters); }
-  int enters = 0;
-};
-
 // The address of a letter stands for the letter.
 char gLetters[] = "ABCDEFGH";
 void* Datum(char letter) { return &gLetters[letter - 'A']; }
@@ -50,13 +40,13 @@ std::string Spell(const List& list) {
 }
 
 TEST(ListIteration, WalksTheDataBothWaysWithoutTheLock) {
-  CountingFactory locks;
+  tevrin_test::CountingFactory locks;
   List list(&locks);
   EXPECT_EQ(list.begin(), list.end());
   EXPECT_EQ(Spell(list), "");
 
   for (char letter : std::string("ABC")) list.Insert(Datum(letter), List::Right, nullptr);
-  const int entersAfterInserts = locks.enters;
+  const int entersAfterInserts = locks.log.enters;
 
   EXPECT_EQ(Spell(list), "ABC");
   EXPECT_EQ(std::distance(list.begin(), list.end()), 3);
@@ -70,7 +60,7 @@ TEST(ListIteration, WalksTheDataBothWaysWithoutTheLock) {
        it != std::reverse_iterator<List::iterator>(list.begin()); ++it)
     backwards += LetterOf(*it);
   EXPECT_EQ(backwards, "CBA");
-  EXPECT_EQ(locks.enters, entersAfterInserts) << "walks take no lock";
+  EXPECT_EQ(locks.log.enters, entersAfterInserts) << "walks take no lock";
 }
 
 // What find_if finds is an entry: its handle places and removes entries.
