@@ -1,4 +1,4 @@
-// make_corpus: writes the lexer benchmark's text, at least 1 MiB of ordinary
+// make_corpus: writes the lexer benchmark's text, at least 16 MiB of ordinary
 // English prose, built deterministically from the committed sentences.
 //
 // Usage: make_corpus <sentences.txt> <output>
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  constexpr std::size_t kLeast = 1u << 20;
+  constexpr std::size_t kLeast = std::size_t{16} << 20;
   constexpr std::size_t kColumns = 72;
   std::uint32_t state = 20261222u;
   auto next = [&state](std::uint32_t bound) {
@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   };
 
   std::string text;
+  text.reserve(kLeast + 4096);
   std::size_t previous = sentences.size();
   while (text.size() < kLeast) {
     const std::uint32_t count = 3 + next(5);
