@@ -4,7 +4,10 @@
 #   <out>/flex_<set>.l        a flex scanner with function FlexScan<set>
 #   <out>/re2c_<set>.re       a re2c scanner with refill, function Re2cScan<set>
 #
-# Usage: cmake -DWORDS=<keywords file> -DSET=<name> -DOUT=<directory> -P make_lexer_peers.cmake
+# Usage: cmake -DWORDS=<keywords file> -DSET=<name> -DOUT=<directory>
+#              -DPEERS_HEADER=<path of lexer_peers.h> -P make_lexer_peers.cmake
+# The scanners include the header by its full path, so that they need no
+# include path into the benchmarks' folder.
 #
 # Word i (from 0, in file order) is the lexer's pattern i with token i, added
 # in that order. A SimpLex lexer lets the longest pattern win at each position
@@ -13,7 +16,7 @@
 # the words last-added first, then a one-byte catch-all, which loses every tie
 # to a one-character word and matches NUL, which no word contains.
 
-foreach(var WORDS SET OUT)
+foreach(var WORDS SET OUT PEERS_HEADER)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "make_lexer_peers.cmake: -D${var}=... is required")
   endif()
@@ -71,7 +74,7 @@ set(flex "/* ${banner} */
 #include <algorithm>
 #include <cstring>
 
-#include \"lexer_peers.h\"
+#include \"${PEERS_HEADER}\"
 
 namespace {
 const char* readAt = nullptr;
@@ -116,7 +119,7 @@ set(re2c "// ${banner}
 #include <algorithm>
 #include <cstring>
 
-#include \"lexer_peers.h\"
+#include \"${PEERS_HEADER}\"
 
 namespace {
 
