@@ -291,7 +291,9 @@ void SimpLex::Flush() {
     mMatched = 0;
     if (++mPatternIndex == mPatterns.Count()) {
       Output(given.Pop());
+      // Both numbers: an Output override may have left a partial match.
       mPatternIndex = 0;
+      mMatched = 0;
     }
     while (!given.IsEmpty()) Input(given.Pop());
   }

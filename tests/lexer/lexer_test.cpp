@@ -241,6 +241,38 @@ TEST(SimpLexTest, CallsBackFromOutputSeeAFreshStartAndLeaveABetweenCallsState) {
   }
 }
 
+// Feeds `text` into itself from its first Output(char), leaving whatever
+// partial match that makes.
+class FeedingBackLexer : public RecordingLexer {
+ public:
+  FeedingBackLexer(Log* log, std::string text) : RecordingLexer(log), mText(std::move(text)) {}
+
+ protected:
+  void Output(char ch) override {
+    RecordingLexer::Output(ch);
+    if (mFed) return;
+    mFed = true;
+    for (char fed : mText) Input(fed);
+  }
+
+ private:
+  std::string mText;
+  bool mFed = false;
+};
+
+TEST(SimpLexTest, FlushDropsThePartialMatchAnOutputOverrideLeaves) {
+  // Flush passes the held 'a' through; the override's "ab" is a partial match
+  // of 'aby' (2 matched), which the pass must drop entirely: carried onto
+  // pattern 0 ('zxb'), the count would complete it with the held 'b'.
+  Log log;
+  FeedingBackLexer lexer(&log, "ab");
+  AddAll(lexer, {{"aby", 20}, {"zxb", 10}});
+  lexer.Feed("ab");
+  lexer.End();
+  EXPECT_EQ(log.During(log.call), "ab");
+  EXPECT_EQ(lexer.State(), State(0, 0));
+}
+
 TEST(SimpLexTest, AStateWrittenByADerivedClassIsNeverReadOutOfRange) {
   Log log;
   RecordingLexer lexer(&log);
