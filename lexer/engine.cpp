@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr std::uint32_t kNone = 0xFFFFFFFFu;  // as SimpLex::Engine::kNone
-
 // A pattern list with one more record inserted, read by index.
 class RecordList {
  public:
