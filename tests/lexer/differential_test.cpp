@@ -18,7 +18,6 @@
 #include <cstdint>  // std::uint64_t
 #include <memory>   // std::unique_ptr
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <utility>  // std::pair
 #include <vector>
@@ -26,13 +25,19 @@
 #include <gtest/gtest.h>
 
 #include "alloc_failure.h"
+#include "plain_lexer.h"
 #include "recording_lexer.h"
 
 namespace {
 
+using lexer_test::Action;
 using lexer_test::Event;
 using lexer_test::Log;
-using State = std::pair<unsigned int, unsigned int>;
+using lexer_test::PickState;
+using lexer_test::PlainLexer;
+using lexer_test::ScriptedLexer;
+using lexer_test::State;
+using lexer_test::Thrown;
 using Output = std::pair<bool, int>;  // token?, token or 8-bit character
 using PatternList = std::vector<std::pair<std::string, int>>;
 
@@ -84,29 +89,14 @@ std::vector<Output> Stream(const Log& log) {
 
 // ---- What Output overrides do ---------------------------------------------------------
 
-// One call back from an Output override. The text is kept inline, so that
-// choosing an action allocates nothing while a call is counted.
-struct Action {
-  enum Kind { kNothing, kInput, kInputText, kFlush, kReset, kAddPattern, kWriteState, kAssign, kThrow };
-  Kind kind = kNothing;
-  char text[8] = {};
-  unsigned int length = 0;
-  int token = 0;
-  unsigned int pick[2] = {};  // raw numbers a written state is made from
-};
-
-struct Thrown : std::runtime_error {
-  Thrown() : std::runtime_error("thrown by an Output override") {}
-};
-
-// The same action for the same output number on both lexers: the n-th output
-// of a run (counting every output, those of inner calls too) gets At(n).
-class Script {
+// Call backs at random outputs: `percent` of them call back, the action and
+// its text chosen by hashing the seed and the output number.
+class Script : public lexer_test::ActionSource {
  public:
   Script(std::uint64_t seed, std::string letters, unsigned int percent)
       : mSeed(seed), mLetters(std::move(letters)), mPercent(percent) {}
 
-  Action At(std::uint64_t n) const {
+  Action At(std::uint64_t n) const override {
     std::uint64_t bits = Mix(mSeed + 0x9E3779B97F4A7C15u * (n + 1));
     const auto take = [&bits](std::uint64_t bound) {
       const std::uint64_t value = bits % bound;
@@ -139,249 +129,6 @@ class Script {
   std::uint64_t mSeed;
   std::string mLetters;
   unsigned int mPercent;
-};
-
-// A state as a derived class might write it, from two raw numbers and the
-// pattern lengths: mostly partial matches (of any record, so often not the
-// one input would have reached), now and then idle, a start part-way down
-// the list, or out of range.
-template <class LengthOf>
-State PickState(const unsigned int pick[2], unsigned int count, LengthOf lengthOf) {
-  const unsigned int index = pick[0] % (count + 2);
-  if (pick[1] % 8 == 0) return {index, 0};
-  if (index >= count || pick[1] % 8 == 1) return {index, pick[1] % 9};
-  const unsigned int length = lengthOf(index);
-  return {index, length < 2 ? 1 : 1 + pick[1] % (length - 1)};
-}
-
-// ---- The lexer under test --------------------------------------------------------------
-
-// A SimpLex whose Output overrides log each output and then follow the
-// script (never from inside a call back, so that nothing recurses without
-// end). Assignments take `other`, which has patterns: the list never
-// empties in the middle of a call.
-class ScriptedLexer : public SimpLex {
- public:
-  ScriptedLexer(Log* log, const Script* script, const SimpLex* other)
-      : mLog(log), mScript(script), mOther(other) {}
-  ScriptedLexer(const ScriptedLexer& other) = default;
-  ScriptedLexer& operator=(const ScriptedLexer& other) = default;
-
-  void Add(const Tevrin33::KXString& text, int token) { AddPattern(text, token); }
-  State Now() const { return {mPatternIndex, mMatched}; }
-  void Write(State state) {
-    mPatternIndex = state.first;
-    mMatched = state.second;
-  }
-  void SetLog(Log* log) { mLog = log; }
-  // Whether a call back since the last ask allocated (AddPattern, assignment,
-  // the exception thrown).
-  bool TakeAllocatingCallBack() {
-    const bool any = mAllocating;
-    mAllocating = false;
-    return any;
-  }
-
- protected:
-  void Output(int token) override {
-    mLog->events.push_back({true, token, mLog->call, mPatternIndex, mMatched});
-    Act();
-  }
-  void Output(char ch) override {
-    mLog->events.push_back({false, static_cast<unsigned char>(ch), mLog->call, mPatternIndex, mMatched});
-    Act();
-  }
-
- private:
-  void Act() {
-    if (mScript == nullptr || mInside) return;
-    const Action action = mScript->At(mLog->events.size() - 1);
-    mInside = true;
-    struct Leave {
-      bool& inside;
-      ~Leave() { inside = false; }
-    } leave{mInside};
-    switch (action.kind) {
-      case Action::kNothing:
-        break;
-      case Action::kInput:
-        Input(action.text[0]);
-        break;
-      case Action::kInputText:
-        Input(action.text, action.length);
-        break;
-      case Action::kFlush:
-        Flush();
-        break;
-      case Action::kReset:
-        Reset();
-        break;
-      case Action::kAddPattern:
-        mAllocating = true;
-        AddPattern(Tevrin33::KXString(action.text, action.length), action.token);
-        break;
-      case Action::kWriteState:
-        // A derived class writes states of its own pattern list.
-        if (mPatterns.Count() != 0)
-          Write(PickState(action.pick, mPatterns.Count(), [this](unsigned int i) {
-            return static_cast<const Pattern*>(mPatterns.Get(i))->mText.Length();
-          }));
-        break;
-      case Action::kAssign:
-        mAllocating = true;
-        SimpLex::operator=(*mOther);
-        break;
-      case Action::kThrow:
-        mAllocating = true;  // the exception's message
-        throw Thrown();
-    }
-  }
-
-  Log* mLog;
-  const Script* mScript;
-  const SimpLex* mOther;
-  bool mInside = false;
-  bool mAllocating = false;
-};
-
-// ---- The plain lexer ---------------------------------------------------------------------
-
-// The lexer's steps one pattern at a time, without any shortcut: a stack of
-// pending characters per call, every pattern tried in list order, and after
-// every output a state change that drops whatever a call back left. It
-// follows the same script through the same call backs.
-class PlainLexer {
- public:
-  PlainLexer(Log* log, const Script* script, const PlainLexer* other)
-      : mLog(log), mScript(script), mOther(other) {}
-
-  void Add(const std::string& text, int token) {
-    if (text.empty()) return;
-    std::size_t position = 0;
-    while (position < mPatterns.size() && text.size() < mPatterns[position].first.size()) ++position;
-    mPatterns.insert(mPatterns.begin() + static_cast<std::ptrdiff_t>(position), {text, token});
-    if (mMatched > 0 && position <= mIndex) ++mIndex;
-  }
-
-  void Input(char ch) {
-    if (mPatterns.empty()) {
-      Emit(false, static_cast<unsigned char>(ch));
-      return;
-    }
-    if (mMatched == 0 ? mIndex >= mPatterns.size() : !IsPartialMatch()) mIndex = mMatched = 0;
-    std::string stack(1, ch);  // the top at the back
-    while (!stack.empty()) {
-      const unsigned char top = static_cast<unsigned char>(stack.back());
-      if (mIndex == mPatterns.size()) {  // a call back emptied the list
-        stack.pop_back();
-        Emit(false, top);
-        mIndex = mMatched = 0;
-        continue;
-      }
-      const std::string& text = mPatterns[mIndex].first;
-      if (static_cast<unsigned char>(text[mMatched]) == top) {
-        stack.pop_back();
-        if (++mMatched == text.size()) {
-          Emit(true, mPatterns[mIndex].second);
-          mIndex = mMatched = 0;
-        }
-        continue;
-      }
-      while (mMatched > 0) stack.push_back(text[--mMatched]);
-      if (++mIndex == mPatterns.size()) {
-        const unsigned char first = static_cast<unsigned char>(stack.back());
-        stack.pop_back();
-        Emit(false, first);
-        mIndex = mMatched = 0;
-      }
-    }
-  }
-
-  void Flush() {
-    while (IsPartialMatch()) {
-      const std::string held = mPatterns[mIndex].first.substr(0, mMatched);
-      mMatched = 0;
-      std::size_t from = 0;
-      if (++mIndex == mPatterns.size()) {
-        Emit(false, static_cast<unsigned char>(held[0]));
-        mIndex = mMatched = 0;
-        from = 1;
-      }
-      for (std::size_t i = from; i < held.size(); ++i) Input(held[i]);
-    }
-    mIndex = mMatched = 0;
-  }
-
-  void Reset() { mIndex = mMatched = 0; }
-  void Write(State state) {
-    mIndex = state.first;
-    mMatched = state.second;
-  }
-  void AssignFrom(const PlainLexer& other) {
-    if (&other == this) return;
-    mPatterns = other.mPatterns;
-    mIndex = other.mIndex;
-    mMatched = other.mMatched;
-  }
-  State Now() const { return {static_cast<unsigned int>(mIndex), static_cast<unsigned int>(mMatched)}; }
-  std::size_t PatternCount() const { return mPatterns.size(); }
-  unsigned int LengthOf(unsigned int index) const {
-    return static_cast<unsigned int>(mPatterns[index].first.size());
-  }
-
- private:
-  bool IsPartialMatch() const {
-    return mMatched > 0 && mIndex < mPatterns.size() && mMatched < mPatterns[mIndex].first.size();
-  }
-
-  void Emit(bool isToken, int value) {
-    mLog->events.push_back(
-        {isToken, value, mLog->call, static_cast<unsigned int>(mIndex), static_cast<unsigned int>(mMatched)});
-    if (mScript == nullptr || mInside) return;
-    const Action action = mScript->At(mLog->events.size() - 1);
-    mInside = true;
-    struct Leave {
-      bool& inside;
-      ~Leave() { inside = false; }
-    } leave{mInside};
-    switch (action.kind) {
-      case Action::kNothing:
-        break;
-      case Action::kInput:
-        Input(action.text[0]);
-        break;
-      case Action::kInputText:
-        for (unsigned int i = 0; i < action.length; ++i) Input(action.text[i]);
-        break;
-      case Action::kFlush:
-        Flush();
-        break;
-      case Action::kReset:
-        Reset();
-        break;
-      case Action::kAddPattern:
-        Add(std::string(action.text, action.length), action.token);
-        break;
-      case Action::kWriteState:
-        if (!mPatterns.empty())
-          Write(PickState(action.pick, static_cast<unsigned int>(mPatterns.size()),
-                          [this](unsigned int i) { return LengthOf(i); }));
-        break;
-      case Action::kAssign:
-        AssignFrom(*mOther);
-        break;
-      case Action::kThrow:
-        throw Thrown();
-    }
-  }
-
-  Log* mLog;
-  const Script* mScript;
-  const PlainLexer* mOther;
-  PatternList mPatterns;  // in list order
-  std::size_t mIndex = 0;
-  std::size_t mMatched = 0;
-  bool mInside = false;
 };
 
 // ---- Random runs ---------------------------------------------------------------------------
