@@ -1,20 +1,22 @@
 // tevrin/lexer.h - SimpLex, a streaming lexer for fixed patterns, longest first.
-//
-// Derive from SimpLex when a character stream, fed one character at a time,
-// must be turned into token numbers for a set of fixed texts and pass-through
-// characters for everything else. At each position of the stream the longest
-// registered pattern that occurs there wins (among identical texts the one
-// added last); characters that begin a possible match are held back until it
-// completes or fails, and Flush settles a match left open at the end.
-//
-// The whole matching state between calls is two numbers, mPatternIndex and
-// mMatched: held-back characters are rebuilt from the pattern's text when they
-// must be given back. Characters are compared and passed through as 8-bit
-// values; NUL never matches. Nothing here throws of its own; when the global
-// allocator throws (only AddPattern, copying and assignment allocate), the
-// exception reaches the caller, and so does one thrown by an Output override.
 /// \file
 /// SimpLex, the base class of a longest-match lexer over fixed patterns.
+///
+/// Derive from SimpLex when a character stream, fed a buffer or a character at
+/// a time, must be turned into token numbers for a set of fixed texts and
+/// pass-through characters for everything else. At each position of the
+/// stream the longest registered pattern that occurs there wins (among
+/// identical texts the one added last); characters that begin a possible
+/// match are held back until it completes or fails, and Flush settles a match
+/// left open at the end.
+///
+/// The whole matching state between calls is two numbers, mPatternIndex and
+/// mMatched: held-back characters are rebuilt from the pattern's text when
+/// they must be given back. Characters are compared and passed through as
+/// 8-bit values; NUL never matches. Nothing here throws of its own; when the
+/// global allocator throws (only AddPattern, copying and assignment
+/// allocate), the exception reaches the caller, and so does one thrown by an
+/// Output override.
 #ifndef TEVRIN_LEXER_H
 #define TEVRIN_LEXER_H
 
@@ -28,8 +30,9 @@
 ///
 /// A derived class registers its patterns with AddPattern (usually in its
 /// constructor) and overrides both Output operations; the application then
-/// calls Input for each character and Flush at the end of its input. Outputs
-/// arrive in stream order, synchronously, from inside Input and Flush.
+/// feeds its input to Input, a buffer or a character at a time, and calls
+/// Flush at the end. Outputs arrive in stream order, synchronously, from
+/// inside Input and Flush.
 ///
 /// Ownership: the lexer owns its pattern records and releases them when
 /// destroyed or assigned over; the records share their text with the strings
@@ -125,11 +128,15 @@ class TEVRIN_EXPORT SimpLex {
   /// Requires: the text is not changed in place (KXString::Access(false))
   /// while the lexer holds it.
   void AddPattern(const Tevrin33::KXString& pattern, int token);
-  /// Called once for each recognised pattern with its token. Does nothing here.
+  ///@{
+  /// The results, called from inside Input and Flush in stream order:
+  /// Output(int) once for each recognised pattern with its token,
+  /// Output(char) once for each character that passes through unrecognised,
+  /// with its 8-bit value unchanged. They do nothing here; a derived class
+  /// overrides both.
   virtual void Output(int token);
-  /// Called once for each character that passes through unrecognised, with
-  /// its 8-bit value unchanged. Does nothing here.
   virtual void Output(char ch);
+  ///@}
 
   /// Pattern* records ordered by decreasing text length, among equal lengths
   /// the one added last first; never holds null. Granularity 16. Derived
@@ -137,14 +144,17 @@ class TEVRIN_EXPORT SimpLex {
   /// matched by trying its patterns one by one while its count differs from
   /// the one the engine was built for).
   CVArray mPatterns;
-  /// Index of the pattern being tried at the current start position. With
-  /// mMatched, the whole matching state: idle (0, 0) or a partial match
-  /// (0 < mMatched < that pattern's length). A state written by a derived
-  /// class that is neither is treated as idle, except that Input given
-  /// mMatched 0 and an index inside the list starts trying at that pattern
-  /// (as it does when Flush feeds held characters back).
+  ///@{
+  /// The matching state: mPatternIndex is the index of the pattern being
+  /// tried at the current start position, mMatched how many leading
+  /// characters of its text have been matched since that position. Idle is
+  /// (0, 0), a partial match 0 < mMatched < that pattern's length. A state
+  /// written by a derived class that is neither is treated as idle, except
+  /// that Input given mMatched 0 and an index inside the list starts trying at
+  /// that pattern (as it does when Flush feeds held characters back).
   unsigned int mPatternIndex;
-  unsigned int mMatched;  ///< leading characters of that pattern matched since the start position
+  unsigned int mMatched;
+  ///@}
 
  private:
   class Engine;
