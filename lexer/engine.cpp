@@ -103,7 +103,7 @@ SimpLex::Engine::Engine(const CVArray& patterns, const Pattern* extra, std::uint
   }
   const std::size_t expected = pathStart[count] + classes + 1;
   slots.assign(expected, Slot{0, kNone});
-  nodes.assign(expected, Node{kNone, 0, kNone, 1, kRoot, 0, 0});
+  nodes.assign(expected, Node{kNone, 0, kNone, 1, kRoot, 0, 0, 0});
   std::vector<std::uint32_t> ownOf(expected, kNone);  // the smallest record index ending at the node
   std::vector<Pending> order;                         // every node, parents before children
   order.reserve(expected);
@@ -151,7 +151,7 @@ SimpLex::Engine::Engine(const CVArray& patterns, const Pattern* extra, std::uint
     if (size > slots.size()) {
       const std::size_t grown = std::max(size, 2 * slots.size());
       slots.resize(grown, Slot{0, kNone});
-      nodes.resize(grown, Node{kNone, 0, kNone, 1, kRoot, 0, 0});
+      nodes.resize(grown, Node{kNone, 0, kNone, 1, kRoot, 0, 0, 0});
       ownOf.resize(grown, kNone);
     }
     slots[node.slot].base = static_cast<std::int32_t>(base);
@@ -206,6 +206,7 @@ SimpLex::Engine::Engine(const CVArray& patterns, const Pattern* extra, std::uint
       }
     }
     info.jumpDepth = nodes[info.jump].depth;
+    info.jumpBase = slots[info.jump].base;
   }
 
   // The pending node of each (record, length) that names one.

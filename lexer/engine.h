@@ -30,7 +30,8 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
  public:
   /// No node, no record.
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-  /// The root's slot: the idle state.
+  /// The root's slot: the idle state. The root's base is 0, so that from
+  /// idle a byte's class is the slot of its child.
   static constexpr std::uint32_t kRoot = 0;
 
   /// One slot of the double array. A node's children by class c sit at
@@ -50,6 +51,7 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
     std::uint32_t failLength;  ///< characters that output settles: that record's length, or 1
     std::uint32_t jump;        ///< where re-lexing the rest of the held text gets without an output
     std::uint32_t jumpDepth;  ///< that node's depth: the jump used all the rest when it is depth - failLength
+    std::int32_t jumpBase;    ///< that node's base, so that the step after the jump takes one load
     std::uint8_t lead;        ///< the first held character, which passes through when no record completes
   };
 
@@ -92,6 +94,24 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// The record indexes in byte order of their texts (equal texts by index):
   /// the next build starts from it instead of sorting again.
   std::vector<std::uint32_t> sorted;
+
+  /// The last pending state written and its node and base: Input(char) finds
+  /// the node of the state the previous call left without the lookup through
+  /// pathStart and pathNodes, whose loads would chain from call to call.
+  /// (index, matched) names a node only when it is the node's pending state,
+  /// so the pair stays right for the engine's lifetime whatever wrote it.
+  mutable struct Remembered {
+    std::uint32_t index = kNone;
+    std::uint32_t matched = 0;
+    std::uint32_t node = kRoot;
+    std::int32_t base = 0;
+  } remembered;
+  void Remember(std::uint32_t index, std::uint32_t matched, std::uint32_t node, std::int32_t base) const {
+    remembered.index = index;
+    remembered.matched = matched;
+    remembered.node = node;
+    remembered.base = base;
+  }
 };
 
 #endif  // TEVRIN_LEXER_ENGINE_H

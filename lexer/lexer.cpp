@@ -135,12 +135,13 @@ class SimpLex::Engine::Scan {
         return;
       }
       // At `node` with only `ch` left, as Input(char) was.
-      const std::uint32_t next = static_cast<std::uint32_t>(slots[node].base) + byteClass;
+      const std::uint32_t next = static_cast<std::uint32_t>(info.jumpBase) + byteClass;
       const Slot slot = slots[next];
       if (slot.check == node) {
         if (slot.base >= 0) {
           lexer.mPatternIndex = nodes[next].first;
           lexer.mMatched = info.jumpDepth + 1;
+          engine->Remember(lexer.mPatternIndex, info.jumpDepth + 1, next, slot.base);
           return;
         }
         EmitToken(lexer, static_cast<std::uint32_t>(~slot.base), info.jumpDepth + 1);
@@ -266,6 +267,7 @@ class SimpLex::Engine::Scan {
     } else {
       mLexer.mPatternIndex = mEngine->nodes[node].first;
       mLexer.mMatched = static_cast<unsigned int>(matched);
+      mEngine->Remember(mLexer.mPatternIndex, mLexer.mMatched, node, mEngine->slots[node].base);
     }
   }
 
@@ -594,28 +596,34 @@ void SimpLex::Input(char ch) {
   const unsigned int index = mPatternIndex;
   const unsigned int matched = mMatched;
   const std::uint8_t byteClass = engine->classOf[static_cast<unsigned char>(ch)];
+  const Engine::Slot* const slots = engine->slots.data();
   std::uint32_t node = Engine::kRoot;
+  std::int32_t base = 0;
   if (matched == 0) {
     if (index != 0 && index < count) {
       Engine::Scan::FeedOne(*this, ch);  // a start part-way down the list
       return;
     }
+  } else if (index == engine->remembered.index && matched == engine->remembered.matched) {
+    node = engine->remembered.node;
+    base = engine->remembered.base;
   } else if (index < count && matched < engine->Length(index)) {
     node = engine->Canonical(index, matched);
     if (node == Engine::kNone) {
       Engine::Scan::FeedOne(*this, ch);
       return;
     }
+    base = slots[node].base;
   }
   // Any other state counts as idle.
-  std::uint32_t depth = node == Engine::kRoot ? 0 : matched;
-  const Engine::Slot* const slots = engine->slots.data();
-  std::uint32_t next = static_cast<std::uint32_t>(slots[node].base) + byteClass;
-  Engine::Slot slot = slots[next];
+  const std::uint32_t depth = node == Engine::kRoot ? 0 : matched;
+  const std::uint32_t next = static_cast<std::uint32_t>(base) + byteClass;
+  const Engine::Slot slot = slots[next];
   if (slot.check == node) {
     if (slot.base >= 0) {
       mPatternIndex = engine->nodes[next].first;
       mMatched = depth + 1;
+      engine->Remember(mPatternIndex, depth + 1, next, slot.base);
       return;
     }
     mPatternIndex = static_cast<unsigned int>(~slot.base);
