@@ -59,6 +59,7 @@ class SimpLex::Engine::Scan {
     mUseEngine = true;
     mEngine = engine;
     mGeneration = engine->generation;
+    mCount = engine->count;
     mNode = node;
     mStart = start;
     mPos = position;
@@ -120,7 +121,7 @@ class SimpLex::Engine::Scan {
         EmitChar(lexer, count, info.lead);
       start += info.failLength;
       const Text text{held.Access(), matched, &ch, 1};
-      if (lexer.mEngine != engine || engine->generation != generation || lexer.mPatterns.Count() != count) {
+      if (Outdated(lexer, engine, generation, count)) {
         Scan scan(lexer, text, std::size_t{matched} + 1);
         scan.Resume(start);
         scan.Run();
@@ -165,15 +166,15 @@ class SimpLex::Engine::Scan {
                      std::uint32_t matched) {
     const Node info = engine->nodes[node];
     const std::uint64_t generation = engine->generation;
+    const std::uint32_t count = engine->count;
     if (info.failRecord != kNone)
       EmitToken(lexer, info.failRecord, info.failLength);
     else
-      EmitChar(lexer, lexer.mPatterns.Count(), info.lead);
+      EmitChar(lexer, count, info.lead);
     lexer.mPatternIndex = 0;
     lexer.mMatched = 0;
     std::size_t stop = info.failLength;
-    if (lexer.mEngine == engine && engine->generation == generation &&
-        lexer.mPatterns.Count() == engine->count) {
+    if (!Outdated(lexer, engine, generation, count)) {
       const std::size_t position = info.failLength + info.jumpDepth;
       Scan scan(lexer, Text{nullptr, 0, held, matched}, position);
       scan.StartEngine(engine, info.jump, info.failLength, position);
@@ -233,11 +234,17 @@ class SimpLex::Engine::Scan {
     lexer.Output(static_cast<char>(ch));
   }
 
-  // Whether an inner call replaced the engine or the list no longer matches it.
-  bool Stale() const {
-    return mLexer.mEngine != mEngine || mEngine->generation != mGeneration ||
-           mLexer.mPatterns.Count() != mEngine->count;
+  // Whether, after an output, `engine` (numbered `generation`, built for
+  // `count` records) no longer serves the lexer: an inner call replaced it,
+  // or the list was changed without it. One branch for the usual answer: the
+  // lexer's own fields are always readable, the engine's generation only
+  // while the lexer still points at it (it may have been freed otherwise).
+  static bool Outdated(const SimpLex& lexer, const Engine* engine, std::uint64_t generation,
+                       std::uint32_t count) {
+    const bool same = (lexer.mEngine == engine) & (lexer.mPatterns.Count() == count);
+    return !same || engine->generation != generation;
   }
+  bool Stale() const { return Outdated(mLexer, mEngine, mGeneration, mCount); }
   // Idle at `position` after an output: on the lexer's engine when it
   // describes the list, else by the plain procedure.
   Step Resume(std::size_t position) {
@@ -330,13 +337,7 @@ class SimpLex::Engine::Scan {
     const Engine* const engine = mEngine;
     const std::uint64_t generation = mGeneration;
     const std::uint32_t count = engine->count;
-    // One branch for the usual answer: the engine pointer and the count are
-    // the lexer's own fields, always readable; the generation only when the
-    // pointer still names a live engine.
-    const auto stale = [&] {
-      const bool same = (lexer.mEngine == engine) & (lexer.mPatterns.Count() == count);
-      return !same || engine->generation != generation;
-    };
+    const auto stale = [&] { return Outdated(lexer, engine, generation, count); };
     const Slot* const slots = engine->slots.data();
     const std::uint8_t* const classOf = engine->classOf;
     const unsigned char* const end = reinterpret_cast<const unsigned char*>(mText.given) + mText.givenLength;
@@ -489,6 +490,7 @@ class SimpLex::Engine::Scan {
   // On the engine: the node, the start position and the next position.
   const Engine* mEngine = nullptr;
   std::uint64_t mGeneration = 0;
+  std::uint32_t mCount = 0;
   std::uint32_t mNode = kRoot;
   std::size_t mStart = 0;
   std::size_t mPos = 0;
