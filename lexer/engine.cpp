@@ -86,12 +86,6 @@ SimpLex::Engine::Engine(const CVArray& patterns, const Pattern* extra, std::uint
     std::sort(sorted.begin(), sorted.end(), before);
   }
 
-  // The layout, breadth first from the root in slot 0. A node with one
-  // child puts it in the lowest free slot; a node with more tries the lowest
-  // free slot for its first child and otherwise puts them all past the
-  // highest slot taken, so that no search ever scans the crowded low slots.
-  // The root goes first, so its children land at base 0 and a byte's class
-  // is its slot from idle.
   // The texts' classes, one after another in sorted order, so that the
   // scans below read memory in order rather than chase each record's text.
   std::vector<std::uint8_t> sortedClasses(pathStart[count]);
@@ -101,7 +95,28 @@ SimpLex::Engine::Engine(const CVArray& patterns, const Pattern* extra, std::uint
     for (std::uint32_t k = 0; k < lengths[i]; ++k) sortedClasses[sortedStart[j] + k] = classOf[texts[i][k]];
     sortedStart[j + 1] = sortedStart[j] + lengths[i];
   }
-  const std::size_t expected = pathStart[count] + classes + 1;
+  // The trie's nodes: the root, and for each text the characters past its
+  // common beginning with the text before it.
+  std::size_t trieNodes = 1;
+  for (std::uint32_t j = 0; j < count; ++j) {
+    std::uint32_t common = 0;
+    if (j > 0) {
+      const std::uint32_t shorter =
+          std::min(sortedStart[j] - sortedStart[j - 1], sortedStart[j + 1] - sortedStart[j]);
+      while (common < shorter &&
+             sortedClasses[sortedStart[j - 1] + common] == sortedClasses[sortedStart[j] + common])
+        ++common;
+    }
+    trieNodes += sortedStart[j + 1] - sortedStart[j] - common;
+  }
+
+  // The layout, breadth first from the root in slot 0. A node with one
+  // child puts it in the lowest free slot; a node with more tries the lowest
+  // free slot for its first child and otherwise puts them all past the
+  // highest slot taken, so that no search ever scans the crowded low slots.
+  // The root goes first, so its children land at base 0 and a byte's class
+  // is its slot from idle.
+  const std::size_t expected = trieNodes + classes;
   slots.assign(expected, Slot{0, kNone});
   nodes.assign(expected, Node{kNone, 0, kNone, 1, kRoot, 0, 0, 0});
   std::vector<std::uint32_t> ownOf(expected, kNone);  // the smallest record index ending at the node
@@ -165,9 +180,10 @@ SimpLex::Engine::Engine(const CVArray& patterns, const Pattern* extra, std::uint
       order.push_back(Pending{child, node.depth + 1, childBegins[c], childBegins[c + 1]});
     }
   }
+  // Sized for the nodes; free slots between them may have grown the table.
   slots.resize(size);
   nodes.resize(size);
-  if (slots.capacity() > size + size / 4) {
+  if (slots.capacity() > size + size / 16) {
     slots.shrink_to_fit();
     nodes.shrink_to_fit();
   }

@@ -60,10 +60,11 @@
 /// (written by a derived class, or left by AddPattern while a match was
 /// pending) is stepped by trying the patterns one by one, as the held
 /// characters are given back, until the lexer is next idle. The engine takes
-/// about 36 bytes per node of the trie (at most one per pattern character,
-/// plus the root, and a few percent of free slots between them), plus 4 bytes
-/// per pattern character, 8 per pattern and some 300 bytes: some 270 KiB for
-/// 1,000 patterns of 8 characters.
+/// 40 bytes per slot of its table, that is per node of the trie (at most one
+/// per pattern character, plus the root) and per slot left free between them
+/// (a fraction of a percent for word lists), plus 4 bytes per pattern
+/// character, 8 per pattern and some 400 bytes: about 300 KiB for 1,000
+/// patterns of 8 characters.
 class TEVRIN_EXPORT SimpLex {
  public:
   /// One registered pattern: a plain record made with `new` by AddPattern and
