@@ -1,10 +1,11 @@
-// lexer/engine.h - SimpLex's matching engine: the trie of the pattern texts as
-// a double array over byte classes, and what each node does on a mismatch.
+// lexer/engine.h - SimpLex's matching engine, a trie of the patterns as a double array.
 //
-// Private to the lexer's sources. The engine describes one pattern list (the
-// records in list order when it was built) and is rebuilt whenever the list
-// changes; it holds indexes into that list, never pointers to records, so a
-// copy of it serves a copy of the lexer as it stands.
+// Private to the lexer's sources. The trie of the pattern texts is laid out
+// as a double array over byte classes, with what each node does on a
+// mismatch. The engine describes one pattern list (the records in list order
+// when it was built) and is rebuilt whenever the list changes; it holds
+// indexes into that list, never pointers to records, so a copy of it serves
+// a copy of the lexer as it stands.
 //
 // The facts the engine rests on, for a state reached from idle by input alone
 // with the characters c1..ck held back: mPatternIndex is the smallest list

@@ -4,7 +4,6 @@
 #include <algorithm>  // std::max
 #include <memory>     // std::unique_ptr, so that a failed step frees what it made
 #include <optional>   // std::optional, a held text kept without a default KXString's allocation
-#include <vector>
 
 #include "engine.h"
 
@@ -161,7 +160,11 @@ class SimpLex::Engine::Scan {
 
   // Settles the pending state at `node` as Flush's passes would, up to the
   // end of the held text: the output that the first mismatch there makes,
-  // then the rest lexed again from idle.
+  // then the rest lexed again from idle. The characters after that output
+  // count as calls of their own, where Flush's passes would still lex some of
+  // them in the call that made the output: that differs only in what an
+  // override sees when an output empties the pattern list (by assigning a
+  // lexer without patterns) and a later one writes the state.
   static void Settle(SimpLex& lexer, const Engine* engine, std::uint32_t node, const char* held,
                      std::uint32_t matched) {
     const Node info = engine->nodes[node];
