@@ -141,6 +141,46 @@ TEST(SimpLexTest, CharactersAreEightBitValuesAndNulNeverMatches) {
   EXPECT_EQ(log2.During(3), "b");
 }
 
+TEST(SimpLexTest, TheBufferFormIsInputOfEachCharacterInTurn) {
+  const PatternList patterns = {{"ab", 1}, {"abc", 2}, {"b", 3}};
+  const std::string text("xab\0abcab", 9);  // ends pending on "abc"
+  struct Case {
+    const char* name;
+    const char* data;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"all of it", text.data(), text.size()},
+      {"none of it", text.data(), 0},
+      {"a null text, whatever the length", nullptr, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Log log;
+    RecordingLexer byBuffer(&log);
+    AddAll(byBuffer, patterns);
+    byBuffer.Feed("a");  // a match pending before the buffer goes on in it
+    ++log.call;
+    byBuffer.Input(c.data, c.length);
+
+    Log charLog;
+    RecordingLexer byChar(&charLog);
+    AddAll(byChar, patterns);
+    byChar.Feed("a");
+    ++charLog.call;
+    for (std::size_t i = 0; c.data != nullptr && i < c.length; ++i) byChar.Input(c.data[i]);
+    EXPECT_EQ(log.events, charLog.events);
+    EXPECT_EQ(byBuffer.State(), byChar.State());
+  }
+  // NUL is a character like any other: it breaks the match and passes through.
+  Log log;
+  RecordingLexer lexer(&log);
+  AddAll(lexer, patterns);
+  lexer.FeedBuffer(text);
+  EXPECT_EQ(log.During(log.call), std::string("x<1>\0<2>", 8));
+  EXPECT_EQ(lexer.State(), State(0, 2));
+}
+
 TEST(SimpLexTest, ResetDropsAPendingMatchSilentlyAndKeepsThePatterns) {
   Log log;
   RecordingLexer lexer(&log);
