@@ -10,7 +10,7 @@
 
 #include <cerrno>   // errno
 #include <cstddef>  // std::size_t
-#include <cstdio>   // std::FILE, std::fopen, std::getc
+#include <cstdio>   // std::FILE, std::fopen, std::getc, std::fread
 #include <cstring>  // std::strerror
 #include <new>      // std::bad_alloc
 #include <string>
@@ -52,6 +52,14 @@ class InputFile {
     int ch = std::getc(mFile);
     if (ch == EOF && std::ferror(mFile) && mError.empty()) Note(errno);
     return ch;
+  }
+
+  /// Reads up to `size` bytes into `buffer`; returns how many, 0 at the end
+  /// or on a read error (check Failed() after the last call).
+  std::size_t Read(char* buffer, std::size_t size) {
+    const std::size_t got = std::fread(buffer, 1, size, mFile);
+    if (got < size && std::ferror(mFile) && mError.empty()) Note(errno);
+    return got;
   }
 
   /// The next line without its '\n' (and without a '\r' before it, so that

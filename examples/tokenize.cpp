@@ -1,10 +1,12 @@
 // tokenize.cpp - finds the words of a word list in a text, longest first.
 //
 // Shows a lexer derived from SimpLex whose patterns come from a
-// KXStringSequence, two ways of receiving its outputs (print each token and
-// pass-through run, or count the tokens), and the Flush that settles a match
-// left open at the end of the input. Run with --help.
-#include <cstdio>  // std::printf
+// KXStringSequence, the input fed a block at a time, two ways of receiving its
+// outputs (print each token and pass-through run, or count the tokens), and
+// the Flush that settles a match left open at the end of the input. Run with
+// --help.
+#include <cstddef>  // std::size_t
+#include <cstdio>   // std::printf
 #include <string>
 #include <vector>
 
@@ -27,6 +29,8 @@ const char kUsage[] =
     "                      line number (blank lines hold no pattern)\n"
     "  -e, --pattern TEXT  one more pattern, numbered after the word list's lines\n"
     "  -c, --counts        print only how often each pattern was found\n"
+    "  -b, --block BYTES   read and lex the input BYTES at a time (default 65536);\n"
+    "                      the output is the same for every size\n"
     "  -h, --help          print this help\n"
     "Exit status: 0 on success, 1 when a file cannot be read or the word list is\n"
     "empty, 2 for a usage error.\n";
@@ -131,18 +135,32 @@ bool ReadWordList(const std::string& path, KXStringSequence& words, std::string&
   return error.empty();
 }
 
-/// Runs all of `input` through `lexer`, then flushes it: a pattern still
-/// open at the end of the input holds characters back until Flush gives them
-/// out. False when reading failed.
-bool Feed(SimpLex& lexer, InputFile& input) {
-  for (int ch = input.Get(); ch != EOF; ch = input.Get()) lexer.Input(static_cast<char>(ch));
+/// Runs all of `input` through `lexer` a block at a time, then flushes it.
+/// Each block goes in whole: the lexer gives exactly the outputs that feeding
+/// it character by character would, and a match may run across blocks. A
+/// pattern still open at the end of the input holds characters back until
+/// Flush gives them out. False when reading failed.
+bool Feed(SimpLex& lexer, InputFile& input, std::size_t blockSize) {
+  std::vector<char> block(blockSize);
+  for (std::size_t got; (got = input.Read(block.data(), block.size())) != 0;) lexer.Input(block.data(), got);
   if (input.Failed()) return false;
   lexer.Flush();
   return true;
 }
 
+/// `text` as a block size from 1 to 2^30 bytes, or 0 when it is not one.
+std::size_t BlockSize(const std::string& text) {
+  std::size_t size = 0;
+  for (const char ch : text) {
+    if (ch < '0' || ch > '9' || size > (std::size_t{1} << 30)) return 0;
+    size = size * 10 + static_cast<std::size_t>(ch - '0');
+  }
+  return size <= (std::size_t{1} << 30) ? size : 0;
+}
+
 int Run(int argc, char** argv) {
   bool counts = false;
+  std::size_t blockSize = 64 * 1024;
   std::string wordsPath;
   std::vector<std::string> extra;
   std::string inputPath;
@@ -160,10 +178,15 @@ int Run(int argc, char** argv) {
       return OutputWritten() ? 0 : Fail(kProgram, "cannot write the help", 1);
     } else if (arg == "-c" || arg == "--counts") {
       counts = true;
-    } else if (arg == "-w" || arg == "--words" || arg == "-e" || arg == "--pattern") {
+    } else if (arg == "-w" || arg == "--words" || arg == "-e" || arg == "--pattern" || arg == "-b" ||
+               arg == "--block") {
       if (i + 1 == argc) return Fail(kProgram, "option " + arg + " needs a value (see --help)", 2);
       const std::string value = argv[++i];
-      if (arg == "-w" || arg == "--words") {
+      if (arg == "-b" || arg == "--block") {
+        blockSize = BlockSize(value);
+        if (blockSize == 0)
+          return Fail(kProgram, "--block needs a size from 1 to 1073741824, not '" + value + "'", 2);
+      } else if (arg == "-w" || arg == "--words") {
         if (!wordsPath.empty()) return Fail(kProgram, "one word list only (see --help)", 2);
         wordsPath = value;
       } else {
@@ -188,11 +211,11 @@ int Run(int argc, char** argv) {
 
   if (counts) {
     CountingLexer counter(words);
-    if (!Feed(counter, input)) return Fail(kProgram, input.Error(), 1);
+    if (!Feed(counter, input, blockSize)) return Fail(kProgram, input.Error(), 1);
     counter.Print();
   } else {
     PrintingLexer printer(words);
-    if (!Feed(printer, input)) return Fail(kProgram, input.Error(), 1);
+    if (!Feed(printer, input, blockSize)) return Fail(kProgram, input.Error(), 1);
   }
   return OutputWritten() ? 0 : Fail(kProgram, "cannot write the output", 1);
 }

@@ -1,137 +1,68 @@
 // Fuzz target for SimpLex: random patterns over a small alphabet drawn from
-// the whole 8-bit range (NUL included), random input fed one character at a
-// time, Flush, Reset, and copies taken mid-stream, checked against a
-// brute-force longest-match model; patterns are also added mid-match. Every
-// output is compared, and so is the call in which it arrives: the model gives
-// each call the outputs that the characters seen so far settle, and no others.
-#include <algorithm>  // std::find
-#include <cstddef>    // std::size_t
-#include <cstdint>    // std::uint8_t
+// the whole 8-bit range (NUL included), input fed one character at a time and
+// in buffers, Flush, Reset, states written as a derived class may write them,
+// patterns added mid-match, copies and assignments mid-stream, and Output
+// overrides that call back into the lexer (Input, Flush, Reset, AddPattern,
+// assignment, a written state) or throw. Every call is compared with the plain
+// step-by-step lexer, which follows the same call backs: each output, the call
+// it arrives in and the state it sees, the state after the call, whether the
+// call threw, and the pattern list.
+#include <cstddef>  // std::size_t
+#include <cstdint>  // std::uint8_t, std::uint64_t
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "../tests/lexer/plain_lexer.h"
 #include "fuzz_support.h"
 #include "tevrin/lexer.h"
 
 namespace {
 
-// One output: a token, or a character passed through (as its 8-bit value).
-struct Out {
-  bool token;
-  int value;
-  bool operator==(const Out& other) const { return token == other.token && value == other.value; }
-};
+using lexer_test::Action;
+using lexer_test::Log;
+using lexer_test::PlainLexer;
+using lexer_test::ScriptedLexer;
+using lexer_test::State;
+using lexer_test::Thrown;
 
-// A lexer that records its outputs and opens AddPattern and its state.
-class RecordingLexer : public SimpLex {
+// The call backs of a run: a table read from the input, one entry for every
+// `every`-th output, taken in turn.
+class TableSource : public lexer_test::ActionSource {
  public:
-  RecordingLexer() = default;
-  RecordingLexer(const RecordingLexer& other) : SimpLex(other) {}
-  RecordingLexer& operator=(const RecordingLexer& other) {
-    SimpLex::operator=(other);
-    return *this;
+  void Add(const Action& action) { mActions.push_back(action); }
+  void SetEvery(unsigned int every) { mEvery = every; }
+
+  Action At(std::uint64_t n) const override {
+    if (mActions.empty() || n % mEvery != 0) return Action();
+    return mActions[(n / mEvery) % mActions.size()];
   }
-
-  void Add(const Tevrin33::KXString& text, int token) { AddPattern(text, token); }
-  std::vector<Out> Take() {
-    std::vector<Out> outputs;
-    outputs.swap(mOutputs);
-    return outputs;
-  }
-
-  unsigned int PatternCount() const { return mPatterns.Count(); }
-  const Pattern& PatternAt(unsigned int i) const { return *static_cast<const Pattern*>(mPatterns.Get(i)); }
-  unsigned int Index() const { return mPatternIndex; }
-  unsigned int Matched() const { return mMatched; }
-
- protected:
-  void Output(int token) override { mOutputs.push_back(Out{true, token}); }
-  void Output(char ch) override { mOutputs.push_back(Out{false, static_cast<unsigned char>(ch)}); }
 
  private:
-  std::vector<Out> mOutputs;
+  std::vector<Action> mActions;
+  unsigned int mEvery = 1;
 };
 
-struct PatternModel {
-  std::string text;
-  int token;
-  int id;  // tells records with equal texts apart
+enum Op {
+  kAddPattern,
+  kInputChar,
+  kInputBuffer,
+  kFlush,
+  kReset,
+  kWriteState,
+  kCopy,
+  kAssign,
+  kRecreate,
+  kOps
 };
 
-// What a lexer should hold: its patterns in list order, the characters from
-// the current start position on that nothing has settled yet, and the
-// patterns added while those were pending in front of the one being tried,
-// which this start position never tries (the lexer keeps to its record).
-struct LexerModel {
-  std::vector<PatternModel> patterns;
-  std::string pending;
-  std::vector<int> passedOver;
-  int nextId = 0;
-
-  bool PassedOver(const PatternModel& p) const {
-    return std::find(passedOver.begin(), passedOver.end(), p.id) != passedOver.end();
-  }
-
-  // The pattern being tried at the current start position: the first one
-  // still tried there that the pending characters begin without ending.
-  std::size_t Current() const {
-    for (std::size_t i = 0; i < patterns.size(); ++i) {
-      const PatternModel& p = patterns[i];
-      if (!PassedOver(p) && p.text.size() > pending.size() && p.text.compare(0, pending.size(), pending) == 0)
-        return i;
-    }
-    return patterns.size();
-  }
-
-  void Add(const std::string& text, int token) {
-    if (text.empty()) return;
-    std::size_t at = 0;
-    while (at < patterns.size() && text.size() < patterns[at].text.size()) ++at;
-    if (!pending.empty() && at <= Current()) passedOver.push_back(nextId);
-    patterns.insert(patterns.begin() + static_cast<std::ptrdiff_t>(at), PatternModel{text, token, nextId++});
-  }
-
-  void Drop() {
-    pending.clear();
-    passedOver.clear();
-  }
-
-  // Settles what the pending characters decide. At each start position the
-  // patterns are tried in list order: one whose whole text follows wins, one
-  // that differs somewhere fails, and one that runs past the characters seen
-  // leaves everything from here on pending, unless this is the end of the
-  // input, where it fails too. When all fail, the character passes through.
-  std::vector<Out> Settle(bool atEnd) {
-    std::vector<Out> outputs;
-    std::size_t start = 0;
-    while (start < pending.size()) {
-      bool settled = false;
-      for (const PatternModel& p : patterns) {
-        if (start == 0 && PassedOver(p)) continue;
-        std::size_t k = 0;
-        while (k < p.text.size() && start + k < pending.size() &&
-               static_cast<unsigned char>(pending[start + k]) == static_cast<unsigned char>(p.text[k]))
-          ++k;
-        if (k == p.text.size()) {
-          outputs.push_back(Out{true, p.token});
-          start += k;
-          settled = true;
-          break;
-        }
-        if (start + k < pending.size() || atEnd) continue;
-        if (start > 0) passedOver.clear();
-        pending.erase(0, start);
-        return outputs;
-      }
-      if (!settled) {
-        outputs.push_back(Out{false, static_cast<unsigned char>(pending[start])});
-        ++start;
-      }
-    }
-    Drop();
-    return outputs;
-  }
+// The lexer and its model, with a log each.
+struct Pair {
+  Log lexerLog{1 << 12};
+  Log plainLog{1 << 12};
+  std::optional<ScriptedLexer> lexer;
+  std::optional<PlainLexer> plain;
+  std::size_t checked = 0;  // events already compared
 };
 
 class LexerFuzz {
@@ -140,19 +71,20 @@ class LexerFuzz {
     // The alphabet: a few characters from the whole 8-bit range.
     const unsigned int size = 2 + mIn.Below(3);
     for (unsigned int i = 0; i < size; ++i) mAlphabet.push_back(static_cast<char>(mIn.Byte()));
-    for (auto& lexer : mLexers) lexer.emplace();
+    // The call backs: none, or a few actions at every n-th output.
+    const unsigned int actions = mIn.Below(5);
+    mSource.SetEvery(1 + mIn.Below(4));
+    for (unsigned int i = 0; i < actions; ++i) mSource.Add(ReadAction());
+    for (unsigned int l = 0; l < kLexers; ++l) Recreate(l);
   }
 
   void Run() {
-    while (mIn.More()) {
-      Step();
-      Check();
-    }
+    while (mIn.More()) Step();
   }
 
  private:
   static constexpr unsigned int kLexers = 2;
-  static constexpr std::size_t kMostPatterns = 24;
+  static constexpr unsigned int kMostPatterns = 24;
 
   char Character() {
     const std::uint8_t b = mIn.Byte();
@@ -160,92 +92,165 @@ class LexerFuzz {
     return (b & 0xF0) == 0xF0 ? static_cast<char>(mIn.Byte()) : mAlphabet[b % mAlphabet.size()];
   }
 
-  void Compare(unsigned int l, const std::vector<Out>& expected) {
-    const std::vector<Out> got = mLexers[l]->Take();
-    FUZZ_CHECK(got.size() == expected.size());
-    for (std::size_t k = 0; k < got.size(); ++k) FUZZ_CHECK(got[k] == expected[k]);
+  Action ReadAction() {
+    Action action;
+    action.kind = static_cast<Action::Kind>(1 + mIn.Below(Action::kThrow));
+    action.length = 1 + mIn.Below(5);
+    for (unsigned int k = 0; k < action.length; ++k) action.text[k] = Character();
+    action.token = 100 + static_cast<int>(mIn.Below(50));
+    action.pick[0] = mIn.Byte();
+    action.pick[1] = mIn.Byte();
+    return action;
+  }
+
+  // A lexer destroyed, mid-stream or not, and a new one in its place.
+  void Recreate(unsigned int l) {
+    Pair& pair = mPairs[l];
+    pair.lexer.emplace(&pair.lexerLog, &mSource, nullptr);
+    pair.plain.emplace(&pair.plainLog, &mSource, nullptr);
+    Relink();
+  }
+  // Each lexer assigns from the other one in its call backs.
+  void Relink() {
+    for (unsigned int l = 0; l < kLexers; ++l) {
+      Pair& pair = mPairs[l];
+      Pair& other = mPairs[1 - l];
+      if (!pair.lexer || !other.lexer) continue;
+      pair.lexer->SetLog(&pair.lexerLog);
+      pair.lexer->SetOther(&*other.lexer);
+      pair.plain->SetLog(&pair.plainLog);
+      pair.plain->SetOther(&*other.plain);
+    }
+  }
+
+  // One call on lexer `l` and its model, compared.
+  template <class LexerCall, class PlainCall>
+  void Call(unsigned int l, LexerCall lexerCall, PlainCall plainCall) {
+    Pair& pair = mPairs[l];
+    ++pair.lexerLog.call;
+    ++pair.plainLog.call;
+    bool lexerThrew = false;
+    bool plainThrew = false;
+    try {
+      lexerCall(*pair.lexer);
+    } catch (const Thrown&) {
+      lexerThrew = true;
+    }
+    try {
+      plainCall(*pair.plain);
+    } catch (const Thrown&) {
+      plainThrew = true;
+    }
+    FUZZ_CHECK(lexerThrew == plainThrew);
+    Check(l);
+  }
+
+  void Check(unsigned int l) {
+    Pair& pair = mPairs[l];
+    FUZZ_CHECK(pair.lexerLog.events.size() == pair.plainLog.events.size());
+    for (std::size_t k = pair.checked; k < pair.lexerLog.events.size(); ++k)
+      FUZZ_CHECK(pair.lexerLog.events[k] == pair.plainLog.events[k]);
+    pair.checked = pair.lexerLog.events.size();
+    FUZZ_CHECK(pair.lexer->Now() == pair.plain->Now());
+    FUZZ_CHECK(pair.lexer->PatternCount() == pair.plain->PatternCount());
+    for (unsigned int i = 0; i < pair.plain->PatternCount(); ++i) {
+      const SimpLex::Pattern& p = pair.lexer->PatternAt(i);
+      FUZZ_CHECK(p.mToken == pair.plain->Patterns()[i].second);
+      FUZZ_CHECK(p.mText == pair.plain->Patterns()[i].first.c_str());
+    }
   }
 
   void Step() {
-    const unsigned int op = mIn.Below(16);
+    const unsigned int code = mIn.Below(kOps + 6);  // the extra codes feed characters too
     const unsigned int l = mIn.Below(kLexers);
-    RecordingLexer& lexer = *mLexers[l];
-    LexerModel& model = mModels[l];
-    switch (op) {
-      case 0: {  // AddPattern, also mid-match; the text may hold a NUL, which ends it
-        if (model.patterns.size() >= kMostPatterns) break;
-        std::string text;
-        const unsigned int length = mIn.Below(6);
-        for (unsigned int k = 0; k < length; ++k) text.push_back(Character());
-        const int token = static_cast<int>(mIn.Below(64)) - 8;
-        lexer.Add(Tevrin33::KXString(text.c_str()), token);
-        model.Add(text.c_str(), token);
-        break;
-      }
-      case 1:  // Flush, idle or not
-        lexer.Flush();
-        Compare(l, model.Settle(true));
-        break;
-      case 2:  // Reset drops what is held back
-        lexer.Reset();
-        model.Drop();
-        Compare(l, {});
-        break;
-      case 3: {  // a copy constructed mid-stream
-        const unsigned int from = mIn.Below(kLexers);
-        if (from == l) break;
-        mLexers[l].emplace(*mLexers[from]);
-        model = mModels[from];
-        break;
-      }
-      case 4: {  // assignment mid-stream, to itself included
-        const unsigned int from = mIn.Below(kLexers);
-        lexer = *mLexers[from];
-        model = LexerModel(mModels[from]);
-        Compare(l, {});
-        break;
-      }
-      case 5:  // a lexer destroyed mid-stream, and a new one
-        mLexers[l].reset();
-        mLexers[l].emplace();
-        model = LexerModel{};
-        break;
-      default: {  // Input, one character at a time
-        const char ch = Character();
-        lexer.Input(ch);
-        model.pending.push_back(ch);
-        Compare(l, model.Settle(false));
-        break;
-      }
+    switch (code < kOps ? static_cast<Op>(code) : kInputChar) {
+      case kAddPattern:
+        return AddPattern(l);
+      case kInputChar:
+        return InputChar(l);
+      case kInputBuffer:
+        return InputBuffer(l);
+      case kFlush:
+        return Call(
+            l, [](ScriptedLexer& lexer) { lexer.Flush(); }, [](PlainLexer& plain) { plain.Flush(); });
+      case kReset:
+        return Call(
+            l, [](ScriptedLexer& lexer) { lexer.Reset(); }, [](PlainLexer& plain) { plain.Reset(); });
+      case kWriteState:
+        return WriteState(l);
+      case kCopy:
+        return Copy(l);
+      case kAssign:
+        return Assign(l);
+      case kRecreate:
+      case kOps:
+        return Recreate(l);
     }
   }
 
-  // The state between calls is the pair (pattern index, matched): idle, or
-  // the pending characters as the start of the pattern being tried.
-  void Check() {
-    for (unsigned int l = 0; l < kLexers; ++l) {
-      const RecordingLexer& lexer = *mLexers[l];
-      const LexerModel& model = mModels[l];
-      FUZZ_CHECK(lexer.PatternCount() == model.patterns.size());
-      for (unsigned int i = 0; i < model.patterns.size(); ++i) {
-        const SimpLex::Pattern& p = lexer.PatternAt(i);
-        FUZZ_CHECK(p.mToken == model.patterns[i].token);
-        FUZZ_CHECK(p.mText == model.patterns[i].text.c_str());
-      }
-      FUZZ_CHECK(lexer.Matched() == model.pending.size());
-      if (model.pending.empty()) {
-        FUZZ_CHECK(lexer.Index() == 0);
-      } else {
-        FUZZ_CHECK(lexer.Index() == model.Current());
-        FUZZ_CHECK(lexer.Index() < model.patterns.size());
-      }
-    }
+  // AddPattern, also mid-match; a NUL in the text ends it.
+  void AddPattern(unsigned int l) {
+    Pair& pair = mPairs[l];
+    if (pair.plain->PatternCount() >= kMostPatterns) return;
+    std::string text;
+    const unsigned int length = mIn.Below(7);
+    for (unsigned int k = 0; k < length; ++k) text.push_back(Character());
+    const int token = static_cast<int>(mIn.Below(64)) - 8;
+    pair.lexer->Add(Tevrin33::KXString(text.c_str()), token);
+    pair.plain->Add(text.c_str(), token);
+    Check(l);
+  }
+
+  void InputChar(unsigned int l) {
+    const char ch = Character();
+    Call(
+        l, [ch](ScriptedLexer& lexer) { lexer.Input(ch); }, [ch](PlainLexer& plain) { plain.Input(ch); });
+  }
+
+  // A whole buffer, NUL included; now and then a null one.
+  void InputBuffer(unsigned int l) {
+    std::string text;
+    const unsigned int length = mIn.Below(17);
+    for (unsigned int k = 0; k < length; ++k) text.push_back(Character());
+    const char* data = mIn.Below(16) == 0 ? nullptr : text.data();
+    Call(
+        l, [&](ScriptedLexer& lexer) { lexer.Input(data, text.size()); },
+        [&](PlainLexer& plain) { plain.Input(data, text.size()); });
+  }
+
+  // A state as a derived class may write it, in range or not.
+  void WriteState(unsigned int l) {
+    Pair& pair = mPairs[l];
+    const unsigned int pick[2] = {mIn.Byte(), mIn.Byte()};
+    const State state = lexer_test::PickState(pick, pair.plain->PatternCount(),
+                                              [&](unsigned int i) { return pair.plain->LengthOf(i); });
+    pair.lexer->Write(state);
+    pair.plain->Write(state);
+  }
+
+  // A copy constructed mid-stream takes the place of lexer l.
+  void Copy(unsigned int l) {
+    const unsigned int from = mIn.Below(kLexers);
+    if (from == l) return;
+    mPairs[l].lexer.emplace(*mPairs[from].lexer);
+    mPairs[l].plain.emplace(*mPairs[from].plain);
+    Relink();
+    Check(l);
+  }
+
+  // Assignment mid-stream, to itself included.
+  void Assign(unsigned int l) {
+    const unsigned int from = mIn.Below(kLexers);
+    *mPairs[l].lexer = *mPairs[from].lexer;
+    mPairs[l].plain->AssignFrom(*mPairs[from].plain);
+    Relink();
+    Check(l);
   }
 
   tevrin_fuzz::OpReader& mIn;
   std::string mAlphabet;
-  std::optional<RecordingLexer> mLexers[kLexers];
-  LexerModel mModels[kLexers];
+  TableSource mSource;
+  Pair mPairs[kLexers];
 };
 
 }  // namespace

@@ -1,129 +1,18 @@
 // SimpLex: longest-first matching of fixed patterns over a character stream.
 #include "tevrin/lexer.h"
 
-#include <cstdint>  // std::uintptr_t
-#include <memory>   // std::unique_ptr, so that a failed step frees what it made
+#include <algorithm>  // std::max
+#include <memory>     // std::unique_ptr, so that a failed step frees what it made
+#include <optional>   // std::optional, a held text kept without a default KXString's allocation
+
+#include "engine.h"
 
 using Tevrin33::KXString;
 
 namespace {
 
-// ---- The working stack -----------------------------------------------------------
-
-// Pending characters of one Input call or one Flush pass: one character per
-// slot, its 8-bit value widened to a pointer-sized integer, the top at index
-// 0. Push and Pop do what Insert(0, ...) and Remove(0) do, inline: the first
-// Push obtains the block of 16 null slots that CheckSize would, and growth
-// goes through Insert, so the blocks obtained (16 slots at the first Push,
-// one more granule whenever the count reaches the slot count) are exactly
-// Insert's. The first block is taken here because every Input call makes one
-// and the calls through the exported array functions cost as much as the
-// allocation itself.
-class CharStack : public CVArray {
- public:
-  CharStack() : CVArray(16) {}
-
-  bool IsEmpty() const { return mCount == 0; }
-  // NUL when empty.
-  char Top() const { return mCount == 0 ? '\0' : ToChar(mItems[0]); }
-  // Removes and returns the top; NUL when empty.
-  char Pop() {
-    if (mCount == 0) return '\0';
-    const char top = ToChar(mItems[0]);
-    for (unsigned int slot = 1; slot < mCount; ++slot) mItems[slot - 1] = mItems[slot];
-    --mCount;
-    return top;
-  }
-  void Push(char ch) {
-    if (mSize == 0) {
-      mItems = new void*[16];
-      for (unsigned int slot = 0; slot < 16; ++slot) mItems[slot] = nullptr;
-      mSize = 16;
-    }
-    if (mCount + 1 < mSize) {
-      for (unsigned int slot = mCount; slot > 0; --slot) mItems[slot] = mItems[slot - 1];
-      mItems[0] = ToSlot(ch);
-      ++mCount;
-    } else {
-      Insert(0, ToSlot(ch));
-    }
-  }
-  // Pushes the first `held` characters of `text` back, the last first, so that
-  // text[0] ends on top and the stream's order is restored. When the block
-  // has room for all of them they go in with one shift; otherwise one Push at
-  // a time, so that growth happens exactly where single pushes would grow it.
-  void GiveBack(const char* text, unsigned int held) {
-    if (mCount + held < mSize) {
-      for (unsigned int slot = mCount; slot > 0; --slot) mItems[slot - 1 + held] = mItems[slot - 1];
-      for (unsigned int k = 0; k < held; ++k) mItems[k] = ToSlot(text[k]);
-      mCount += held;
-      return;
-    }
-    while (held > 0) {
-      --held;
-      Push(text[held]);
-    }
-  }
-
- private:
-  static void* ToSlot(char ch) {
-    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(static_cast<unsigned char>(ch)));
-  }
-  static char ToChar(void* slot) {
-    return static_cast<char>(static_cast<unsigned char>(reinterpret_cast<std::uintptr_t>(slot)));
-  }
-};
-
-// ---- Records and the start index ----------------------------------------------
-
-// Layout of the start index block (unsigned ints), for n patterns:
-//   [0]                 n, the pattern count the block describes
-//   [1 + c]             the first pattern index whose text starts with byte c, or n
-//   [kChainStart + i]   the next index after i whose text starts with the same byte, or n
-// Following the chain from a head visits exactly the patterns that begin with
-// that byte, in list order, ending at n.
-constexpr unsigned int kHeadStart = 1;
-constexpr unsigned int kChainStart = kHeadStart + 256;
-
-unsigned int StartIndexSize(unsigned int patterns) { return kChainStart + patterns; }
-
-unsigned char FirstByte(const SimpLex::Pattern* pattern) {
-  return static_cast<unsigned char>(pattern->mText.Access()[0]);
-}
-
 const SimpLex::Pattern* RecordAt(const CVArray& patterns, unsigned int index) {
   return static_cast<const SimpLex::Pattern*>(patterns.Get(index));
-}
-
-// Fills `table` (StartIndexSize(patterns.Count()) entries) for `patterns`.
-void BuildStartIndex(const CVArray& patterns, unsigned int* table) {
-  const unsigned int count = patterns.Count();
-  table[0] = count;
-  for (unsigned int c = 0; c < 256; ++c) table[kHeadStart + c] = count;
-  for (unsigned int i = count; i-- > 0;) {
-    const unsigned char first = FirstByte(RecordAt(patterns, i));
-    table[kChainStart + i] = table[kHeadStart + first];
-    table[kHeadStart + first] = i;
-  }
-}
-
-// The first pattern index at or after `from` whose text starts with `ch`, or
-// the pattern count when there is none. Every pattern skipped fails at once on
-// `ch` at a start position, giving nothing back, so jumping over them changes
-// nothing the plain one-by-one walk would show. Requires: from <= count.
-unsigned int NextStart(const CVArray& patterns, const unsigned int* table, unsigned int from,
-                       unsigned char ch) {
-  const unsigned int count = patterns.Count();
-  if (table != nullptr && table[0] == count) {
-    unsigned int index = table[kHeadStart + ch];
-    while (index < from) index = table[kChainStart + index];
-    return index;
-  }
-  // No index that matches the list (a derived class changed mPatterns, or an
-  // assignment failed half-way): the plain walk.
-  unsigned int index = from;
-  while (index < count && FirstByte(RecordAt(patterns, index)) != ch) ++index;
-  return index;
 }
 
 // Whether (index, matched) is a partial match of one of `patterns`.
@@ -131,30 +20,503 @@ bool IsPartialMatch(const CVArray& patterns, unsigned int index, unsigned int ma
   return matched > 0 && index < patterns.Count() && matched < RecordAt(patterns, index)->mText.Length();
 }
 
-// The next pattern after `index` that starts with the same byte, as NextStart
-// would find it from index + 1.
-unsigned int NextWithSameStart(const CVArray& patterns, const unsigned int* table, unsigned int index) {
-  if (table != nullptr && table[0] == patterns.Count()) return table[kChainStart + index];
-  return NextStart(patterns, nullptr, index + 1, FirstByte(RecordAt(patterns, index)));
-}
-
 }  // namespace
+
+// ---- Working through the characters of one call ---------------------------------
+
+// The characters a call works through, by position: first the held ones (a
+// prefix of a record's text, kept alive by the caller), then the given ones.
+// Positions move back when held characters are lexed again, but never before
+// the current start position.
+struct Text {
+  const char* held;
+  std::size_t heldLength;
+  const char* given;
+  std::size_t givenLength;
+
+  std::size_t Size() const { return heldLength + givenLength; }
+  unsigned char At(std::size_t at) const {
+    return static_cast<unsigned char>(at < heldLength ? held[at] : given[at - heldLength]);
+  }
+};
+
+// One Input or one settling step of Flush. It runs on the engine from every
+// state that input alone reaches from idle, and by the plain procedure (each
+// pattern in list order, the held characters given back on a mismatch) from
+// any other, until an output leaves it idle with an engine that describes the
+// list. After every output it checks that no inner call replaced the engine;
+// if one did, it goes on from idle with what is there. The lexer's members
+// are written only before an output and at the end: in between the state
+// lives in the scan, and whatever an Output override left in the members is
+// overwritten, as the output's own state change would.
+class SimpLex::Engine::Scan {
+ public:
+  Scan(SimpLex& lexer, const Text& text, std::size_t frontier)
+      : mLexer(lexer), mText(text), mFrontier(frontier) {}
+
+  void StartEngine(const Engine* engine, std::uint32_t node, std::size_t start, std::size_t position) {
+    mUseEngine = true;
+    mEngine = engine;
+    mGeneration = engine->generation;
+    mCount = engine->count;
+    mNode = node;
+    mStart = start;
+    mPos = position;
+  }
+  void StartPlain(std::uint32_t index, std::uint32_t matched, std::size_t position) {
+    mUseEngine = false;
+    mIndex = index;
+    mMatched = matched;
+    mPos = position;
+  }
+
+  // Works through the text; returns the position where it stopped: the end,
+  // or the start of a character's call that found the pattern list empty
+  // (an Output override emptied it), which the caller feeds as such a call.
+  std::size_t Run() {
+    for (;;) {
+      Step step;
+      if (!mUseEngine)
+        step = RunPlain();
+      else if (mStart >= mText.heldLength)
+        step = RunGiven();
+      else
+        step = RunEngine();
+      if (step == Step::kDone) return mText.Size();
+      if (step == Step::kNoPatterns) return mPos;
+    }
+  }
+
+  // Feeds `length` characters as that many Input(char) calls would.
+  static void Feed(SimpLex& lexer, const char* text, std::size_t length) {
+    std::size_t at = 0;
+    while (at < length) {
+      if (lexer.mPatterns.Count() == 0) {
+        lexer.Output(text[at++]);
+        continue;
+      }
+      at += Calls(lexer, text + at, length - at);
+    }
+  }
+
+  // Input(ch) at the pending `node` for (index, matched), where `ch`
+  // continues no pattern. The mismatches whose re-lexing uses all the held
+  // characters are followed here; a re-lexing that must read held
+  // characters again, or an engine replaced by an output, goes to a scan.
+  [[gnu::noinline]] static void Mismatch(SimpLex& lexer, const Engine* engine, std::uint32_t node,
+                                         std::uint32_t index, std::uint32_t matched, char ch) {
+    const KXString held(RecordAt(lexer.mPatterns, index)->mText);  // an Output override may free the record
+    const Slot* const slots = engine->slots.data();
+    const Node* const nodes = engine->nodes.data();
+    const std::uint32_t count = engine->count;
+    const std::uint64_t generation = engine->generation;
+    const std::uint8_t byteClass = engine->classOf[static_cast<unsigned char>(ch)];
+    std::size_t start = 0;
+    for (;;) {
+      const Node info = nodes[node];
+      if (info.failRecord != kNone)
+        EmitToken(lexer, info.failRecord, info.failLength);
+      else
+        EmitChar(lexer, count, info.lead);
+      start += info.failLength;
+      const Text text{held.Access(), matched, &ch, 1};
+      if (Outdated(lexer, engine, generation, count)) {
+        Scan scan(lexer, text, std::size_t{matched} + 1);
+        scan.Resume(start);
+        scan.Run();
+        return;
+      }
+      node = info.jump;
+      const std::size_t position = start + info.jumpDepth;
+      if (position != matched) {
+        Scan scan(lexer, text, std::size_t{matched} + 1);
+        scan.StartEngine(engine, node, start, position);
+        scan.Run();
+        return;
+      }
+      // At `node` with only `ch` left, as Input(char) was.
+      const std::uint32_t next = static_cast<std::uint32_t>(info.jumpBase) + byteClass;
+      const Slot slot = slots[next];
+      if (slot.check == node) {
+        if (slot.base >= 0) {
+          lexer.mPatternIndex = nodes[next].first;
+          lexer.mMatched = info.jumpDepth + 1;
+          engine->Remember(lexer.mPatternIndex, info.jumpDepth + 1, next, slot.base);
+          return;
+        }
+        EmitToken(lexer, static_cast<std::uint32_t>(~slot.base), info.jumpDepth + 1);
+      } else if (node == kRoot) {
+        EmitChar(lexer, count, static_cast<unsigned char>(ch));
+      } else {
+        continue;
+      }
+      lexer.mPatternIndex = 0;
+      lexer.mMatched = 0;
+      return;
+    }
+  }
+  // Input(ch) from any state.
+  [[gnu::noinline]] static void FeedOne(SimpLex& lexer, char ch) { Feed(lexer, &ch, 1); }
+
+  // Settles the pending state at `node` as Flush's passes would, up to the
+  // end of the held text: the output that the first mismatch there makes,
+  // then the rest lexed again from idle. The characters after that output
+  // count as calls of their own, where Flush's passes would still lex some of
+  // them in the call that made the output: that differs only in what an
+  // override sees when an output empties the pattern list (by assigning a
+  // lexer without patterns) and a later one writes the state.
+  static void Settle(SimpLex& lexer, const Engine* engine, std::uint32_t node, const char* held,
+                     std::uint32_t matched) {
+    const Node info = engine->nodes[node];
+    const std::uint64_t generation = engine->generation;
+    const std::uint32_t count = engine->count;
+    if (info.failRecord != kNone)
+      EmitToken(lexer, info.failRecord, info.failLength);
+    else
+      EmitChar(lexer, count, info.lead);
+    lexer.mPatternIndex = 0;
+    lexer.mMatched = 0;
+    std::size_t stop = info.failLength;
+    if (!Outdated(lexer, engine, generation, count)) {
+      const std::size_t position = info.failLength + info.jumpDepth;
+      Scan scan(lexer, Text{nullptr, 0, held, matched}, position);
+      scan.StartEngine(engine, info.jump, info.failLength, position);
+      stop = scan.Run();
+    }
+    Feed(lexer, held + stop, matched - stop);
+  }
+
+ private:
+  enum class Step { kDone, kSwitched, kNoPatterns };
+
+  // Calls from the current state through as many of the `length` given
+  // characters as the pattern list lasts (at least one); returns how many.
+  // Requires: the lexer has patterns.
+  static std::size_t Calls(SimpLex& lexer, const char* given, std::size_t length) {
+    const std::uint32_t count = lexer.mPatterns.Count();
+    std::uint32_t index = lexer.mPatternIndex;
+    std::uint32_t matched = lexer.mMatched;
+    // Only a partial match, or a start position part-way down the list (Flush
+    // feeding characters back), is carried on; anything else (left by an
+    // Output override calling back in) starts afresh.
+    if (matched == 0 ? index >= count : !IsPartialMatch(lexer.mPatterns, index, matched)) {
+      index = 0;
+      matched = 0;
+    }
+    std::optional<KXString> held;  // an Output override may free the record, not its text
+    Text text{nullptr, 0, given, length};
+    if (matched != 0) {
+      held.emplace(RecordAt(lexer.mPatterns, index)->mText);
+      text.held = held->Access();
+      text.heldLength = matched;
+    }
+    Scan scan(lexer, text, std::size_t{matched} + 1);
+    const Engine* engine = lexer.mEngine;
+    std::uint32_t node = kNone;
+    if (engine != nullptr && engine->count == count) {
+      if (matched == 0)
+        node = index == 0 ? kRoot : kNone;
+      else if (matched < engine->Length(index))
+        node = engine->Canonical(index, matched);
+    }
+    if (node != kNone)
+      scan.StartEngine(engine, node, 0, matched);
+    else
+      scan.StartPlain(index, matched, matched);
+    return scan.Run() - matched;
+  }
+
+  static void EmitToken(SimpLex& lexer, std::uint32_t record, std::uint32_t length) {
+    lexer.mPatternIndex = record;
+    lexer.mMatched = length;
+    lexer.Output(RecordAt(lexer.mPatterns, record)->mToken);
+  }
+  static void EmitChar(SimpLex& lexer, std::uint32_t count, unsigned char ch) {
+    lexer.mPatternIndex = count;
+    lexer.mMatched = 0;
+    lexer.Output(static_cast<char>(ch));
+  }
+
+  // Whether, after an output, `engine` (numbered `generation`, built for
+  // `count` records) no longer serves the lexer: an inner call replaced it,
+  // or the list was changed without it. One branch for the usual answer: the
+  // lexer's own fields are always readable, the engine's generation only
+  // while the lexer still points at it (it may have been freed otherwise).
+  static bool Outdated(const SimpLex& lexer, const Engine* engine, std::uint64_t generation,
+                       std::uint32_t count) {
+    const bool same = (lexer.mEngine == engine) & (lexer.mPatterns.Count() == count);
+    return !same || engine->generation != generation;
+  }
+  bool Stale() const { return Outdated(mLexer, mEngine, mGeneration, mCount); }
+  // Idle at `position` after an output: on the lexer's engine when it
+  // describes the list, else by the plain procedure.
+  Step Resume(std::size_t position) {
+    mStart = position;
+    mPos = position;
+    mIndex = 0;
+    mMatched = 0;
+    mUseEngine = false;
+    const Engine* engine = mLexer.mEngine;
+    const std::uint32_t count = mLexer.mPatterns.Count();
+    if (engine != nullptr && count != 0 && engine->count == count)
+      StartEngine(engine, kRoot, position, position);
+    return Step::kSwitched;
+  }
+  void Reached(std::size_t position) { mFrontier = std::max(mFrontier, position); }
+  // After an output that left the engine stale: every character before
+  // `reached` has been read, and the scan goes on from idle at `resume`.
+  Step Replaced(std::size_t reached, std::size_t resume) {
+    Reached(reached);
+    return Resume(resume);
+  }
+
+  void WriteEngineState(std::uint32_t node, std::size_t matched) {
+    if (node == kRoot) {
+      mLexer.mPatternIndex = 0;
+      mLexer.mMatched = 0;
+    } else {
+      mLexer.mPatternIndex = mEngine->nodes[node].first;
+      mLexer.mMatched = static_cast<unsigned int>(matched);
+      mEngine->Remember(mLexer.mPatternIndex, mLexer.mMatched, node, mEngine->slots[node].base);
+    }
+  }
+
+  // The engine over any positions, while the start position is among the
+  // held characters.
+  Step RunEngine() {
+    const Slot* const slots = mEngine->slots.data();
+    const Node* const nodes = mEngine->nodes.data();
+    const std::uint8_t* const classOf = mEngine->classOf;
+    const std::uint32_t count = mEngine->count;
+    const std::size_t size = mText.Size();
+    std::uint32_t node = mNode;
+    std::size_t start = mStart;
+    std::size_t pos = mPos;
+    while (pos < size) {
+      if (start >= mText.heldLength) {
+        mNode = node;
+        mStart = start;
+        mPos = pos;
+        return Step::kSwitched;
+      }
+      const std::uint32_t next = static_cast<std::uint32_t>(slots[node].base) + classOf[mText.At(pos)];
+      const Slot slot = slots[next];
+      if (slot.check == node) {
+        ++pos;
+        if (slot.base >= 0) {
+          node = next;
+          continue;
+        }
+        EmitToken(mLexer, static_cast<std::uint32_t>(~slot.base), static_cast<std::uint32_t>(pos - start));
+        if (Stale()) return Replaced(pos, pos);
+        start = pos;
+        node = kRoot;
+        continue;
+      }
+      Reached(pos + 1);
+      const Node info = nodes[node];
+      if (info.failRecord != kNone)
+        EmitToken(mLexer, info.failRecord, info.failLength);
+      else
+        EmitChar(mLexer, count, node == kRoot ? mText.At(start) : info.lead);
+      start += info.failLength;
+      if (Stale()) return Resume(start);
+      node = info.jump;
+      pos = start + info.jumpDepth;
+    }
+    WriteEngineState(node, pos - start);
+    mNode = node;
+    mStart = start;
+    mPos = pos;
+    return Step::kDone;
+  }
+
+  // The engine once every position left is among the given characters: the
+  // loop that runs many characters between outputs on locals alone, so that
+  // nothing but the outputs and the check after each touches memory that an
+  // Output override could change.
+  Step RunGiven() {
+    SimpLex& lexer = mLexer;
+    const Engine* const engine = mEngine;
+    const std::uint64_t generation = mGeneration;
+    const std::uint32_t count = engine->count;
+    const auto stale = [&] { return Outdated(lexer, engine, generation, count); };
+    const Slot* const slots = engine->slots.data();
+    const std::uint8_t* const classOf = engine->classOf;
+    const unsigned char* const end = reinterpret_cast<const unsigned char*>(mText.given) + mText.givenLength;
+    const unsigned char* p = GivenAt(mPos);
+    const unsigned char* first = GivenAt(mStart);  // the start position
+    std::uint32_t node = mNode;
+
+    for (;;) {
+      if (node == kRoot) {
+        // Idle: characters that begin no pattern pass straight through. The
+        // root's children are at its base 0, so a byte's class is its slot.
+        Slot slot;
+        for (;;) {
+          if (p == end) {
+            WriteEngineState(kRoot, 0);
+            mNode = kRoot;
+            mStart = mPos = PositionOf(p);
+            return Step::kDone;
+          }
+          slot = slots[classOf[*p]];
+          if (slot.check == kRoot) break;
+          EmitChar(lexer, count, *p);
+          ++p;
+          if (stale()) return Replaced(PositionOf(p), PositionOf(p));
+        }
+        first = p;
+        node = classOf[*p];
+        ++p;
+        if (slot.base < 0) {
+          EmitToken(lexer, static_cast<std::uint32_t>(~slot.base), 1);
+          if (stale()) return Replaced(PositionOf(p), PositionOf(p));
+          node = kRoot;
+          continue;
+        }
+      }
+      // Pending at `node`, which has children.
+      std::int32_t base = slots[node].base;
+      bool mismatch = false;
+      while (p != end) {
+        const std::uint32_t next = static_cast<std::uint32_t>(base) + classOf[*p];
+        const Slot slot = slots[next];
+        if (slot.check != node) {
+          mismatch = true;
+          break;
+        }
+        ++p;
+        if (slot.base < 0) {
+          EmitToken(lexer, static_cast<std::uint32_t>(~slot.base), static_cast<std::uint32_t>(p - first));
+          if (stale()) return Replaced(PositionOf(p), PositionOf(p));
+          node = kRoot;
+          break;
+        }
+        node = next;
+        base = slot.base;
+      }
+      if (node == kRoot) continue;
+      if (!mismatch) {
+        WriteEngineState(node, static_cast<std::size_t>(p - first));
+        mNode = node;
+        mStart = PositionOf(first);
+        mPos = PositionOf(p);
+        return Step::kDone;
+      }
+      Reached(PositionOf(p) + 1);
+      const Node& info = engine->nodes[node];
+      const std::uint32_t failLength = info.failLength;  // read before the output: it may free the engine
+      const std::uint32_t jump = info.jump;
+      const std::uint32_t jumpDepth = info.jumpDepth;
+      if (info.failRecord != kNone)
+        EmitToken(lexer, info.failRecord, failLength);
+      else
+        EmitChar(lexer, count, info.lead);
+      first += failLength;
+      if (stale()) return Resume(PositionOf(first));
+      node = jump;
+      p = first + jumpDepth;
+    }
+  }
+  const unsigned char* GivenAt(std::size_t position) const {
+    return reinterpret_cast<const unsigned char*>(mText.given) + (position - mText.heldLength);
+  }
+  std::size_t PositionOf(const unsigned char* at) const {
+    return mText.heldLength +
+           static_cast<std::size_t>(at - reinterpret_cast<const unsigned char*>(mText.given));
+  }
+
+  // The plain procedure: the patterns in list order from mIndex, mMatched
+  // characters matched, the held characters given back on a mismatch.
+  Step RunPlain() {
+    const std::size_t size = mText.Size();
+    while (mPos < size) {
+      if (mPos == mFrontier) {
+        // The next character's own call: with no patterns it passes through
+        // without a state change, which the caller does.
+        if (mLexer.mPatterns.Count() == 0) {
+          mLexer.mPatternIndex = 0;
+          mLexer.mMatched = 0;
+          return Step::kNoPatterns;
+        }
+        ++mFrontier;
+      }
+      const unsigned char top = mText.At(mPos);
+      const std::uint32_t count = mLexer.mPatterns.Count();
+      if (mMatched == 0) {
+        // Patterns that begin with another character fail here giving back nothing.
+        while (mIndex < count &&
+               static_cast<unsigned char>(RecordAt(mLexer.mPatterns, mIndex)->mText.Access()[0]) != top)
+          ++mIndex;
+        if (mIndex == count) {
+          EmitChar(mLexer, count, top);
+          ++mPos;
+          if (AfterPlainOutput()) return Step::kSwitched;
+          continue;
+        }
+      }
+      const Pattern* const record = RecordAt(mLexer.mPatterns, mIndex);
+      if (static_cast<unsigned char>(record->mText.Access()[mMatched]) == top) {
+        ++mPos;
+        if (++mMatched == record->mText.Length()) {
+          EmitToken(mLexer, mIndex, mMatched);
+          if (AfterPlainOutput()) return Step::kSwitched;
+        }
+        continue;
+      }
+      // The pattern fails at this start position: its held characters are
+      // lexed again, from the next pattern on.
+      mPos -= mMatched;
+      mMatched = 0;
+      if (++mIndex == count) {
+        EmitChar(mLexer, count, mText.At(mPos));
+        ++mPos;
+        if (AfterPlainOutput()) return Step::kSwitched;
+      }
+    }
+    mLexer.mPatternIndex = mIndex;
+    mLexer.mMatched = mMatched;
+    return Step::kDone;
+  }
+  // After an output: idle; true when it goes on with the engine.
+  bool AfterPlainOutput() {
+    Resume(mPos);
+    return mUseEngine;
+  }
+
+  SimpLex& mLexer;
+  const Text mText;
+  std::size_t mFrontier;  // the first position whose character's call has not begun
+
+  bool mUseEngine = false;
+  // On the engine: the node, the start position and the next position.
+  const Engine* mEngine = nullptr;
+  std::uint64_t mGeneration = 0;
+  std::uint32_t mCount = 0;
+  std::uint32_t mNode = kRoot;
+  std::size_t mStart = 0;
+  std::size_t mPos = 0;
+  // By the plain procedure: the state (mStart is then mPos - mMatched).
+  std::uint32_t mIndex = 0;
+  std::uint32_t mMatched = 0;
+};
 
 // ---- SimpLex ---------------------------------------------------------------------
 
-SimpLex::SimpLex() : mPatterns(16), mPatternIndex(0), mMatched(0), mStartIndex(nullptr) { SimpLex::Reset(); }
+SimpLex::SimpLex() : mPatterns(16), mPatternIndex(0), mMatched(0), mEngine(nullptr) { SimpLex::Reset(); }
 
 // Delegating: once SimpLex() has run the object is complete, so a failure in
-// this body runs the destructor, which deletes the records copied so far.
+// this body runs the destructor, which deletes what was copied so far.
 SimpLex::SimpLex(const SimpLex& other) : SimpLex() {
   const unsigned int count = other.mPatterns.Count();
+  if (other.mEngine != nullptr && other.mEngine->count == count)
+    mEngine = new Engine(*other.mEngine);
+  else if (count != 0)
+    mEngine = new Engine(other.mPatterns, nullptr, 0, 1, nullptr);
   for (unsigned int i = 0; i < count; ++i) {
     std::unique_ptr<Pattern> copy(new Pattern(*RecordAt(other.mPatterns, i)));
     if (mPatterns.Append(copy.get())) copy.release();
-  }
-  if (mPatterns.Count() != 0) {
-    mStartIndex = new unsigned int[StartIndexSize(mPatterns.Count())];
-    BuildStartIndex(mPatterns, mStartIndex);
   }
   mPatternIndex = other.mPatternIndex;
   mMatched = other.mMatched;
@@ -164,31 +526,37 @@ SimpLex::~SimpLex() {
   const unsigned int count = mPatterns.Count();
   for (unsigned int i = 0; i < count; ++i) delete static_cast<Pattern*>(mPatterns.Get(i));
   mPatterns.Clear();
-  delete[] mStartIndex;
+  delete mEngine;
 }
 
 SimpLex& SimpLex::operator=(const SimpLex& other) {
   if (&other == this) return *this;
   const unsigned int count = other.mPatterns.Count();
-  std::unique_ptr<unsigned int[]> table(count != 0 ? new unsigned int[StartIndexSize(count)] : nullptr);
+  // The new engine first, so that a failure here leaves this lexer as it
+  // was. Even for no patterns, once there has been an engine: the generation
+  // must go on increasing.
+  const std::uint64_t generation = (mEngine != nullptr ? mEngine->generation : 0) + 1;
+  std::unique_ptr<Engine> engine;
+  if (other.mEngine != nullptr && other.mEngine->count == count)
+    engine.reset(new Engine(*other.mEngine));
+  else if (count != 0 || mEngine != nullptr)
+    engine.reset(new Engine(other.mPatterns, nullptr, 0, generation, nullptr));
+  if (engine) engine->generation = generation;
 
   const unsigned int own = mPatterns.Count();
   for (unsigned int i = 0; i < own; ++i) delete static_cast<Pattern*>(mPatterns.Get(i));
   mPatterns.Clear();
-  delete[] mStartIndex;
-  mStartIndex = nullptr;
+  delete mEngine;
+  mEngine = engine.release();
   mPatternIndex = 0;
   mMatched = 0;
 
   // A failure from here on leaves this lexer idle with the records copied so
-  // far, matched by the plain walk until an index describes them again.
+  // far, which the engine no longer describes: they are tried in order until
+  // AddPattern builds an engine for them.
   for (unsigned int i = 0; i < count; ++i) {
     std::unique_ptr<Pattern> copy(new Pattern(*RecordAt(other.mPatterns, i)));
     if (mPatterns.Append(copy.get())) copy.release();
-  }
-  if (table) {
-    BuildStartIndex(mPatterns, table.get());
-    mStartIndex = table.release();
   }
   mPatternIndex = other.mPatternIndex;
   mMatched = other.mMatched;
@@ -203,76 +571,87 @@ void SimpLex::AddPattern(const KXString& pattern, int token) {
   while (position < count && length < RecordAt(mPatterns, position)->mText.Length()) ++position;
 
   // Everything that can fail happens before the list changes.
-  std::unique_ptr<unsigned int[]> table(new unsigned int[StartIndexSize(count + 1)]);
   std::unique_ptr<Pattern> record(new Pattern{pattern, token});
+  std::unique_ptr<Engine> engine(new Engine(mPatterns, record.get(), position,
+                                            (mEngine != nullptr ? mEngine->generation : 0) + 1, mEngine));
   if (!mPatterns.Insert(position, record.get())) return;
   record.release();
 
   // Keep a pending match on its own record: the pattern it names moved up.
   if (mMatched > 0 && position <= mPatternIndex) ++mPatternIndex;
 
-  BuildStartIndex(mPatterns, table.get());
-  delete[] mStartIndex;
-  mStartIndex = table.release();
+  delete mEngine;
+  mEngine = engine.release();
 }
 
 void SimpLex::Input(char ch) {
-  if (mPatterns.Count() == 0) {
+  const unsigned int count = mPatterns.Count();
+  if (count == 0) {
     Output(ch);
     return;
   }
-  // Only a partial match, or a start position part-way down the list (Flush
-  // feeding characters back), is carried on; anything else (left by an Output
-  // override calling back in) starts afresh.
-  if (mMatched == 0 ? mPatternIndex >= mPatterns.Count()
-                    : !IsPartialMatch(mPatterns, mPatternIndex, mMatched)) {
+  const Engine* const engine = mEngine;
+  if (engine == nullptr || engine->count != count) {
+    Engine::Scan::FeedOne(*this, ch);
+    return;
+  }
+  // The common steps inline: one transition from idle or from a pending
+  // node, and mismatches whose re-lexing ends where this character goes on.
+  // Everything else takes the scan.
+  const unsigned int index = mPatternIndex;
+  const unsigned int matched = mMatched;
+  const std::uint8_t byteClass = engine->classOf[static_cast<unsigned char>(ch)];
+  const Engine::Slot* const slots = engine->slots.data();
+  std::uint32_t node = Engine::kRoot;
+  std::int32_t base = 0;
+  if (matched == 0) {
+    if (index != 0 && index < count) {
+      Engine::Scan::FeedOne(*this, ch);  // a start part-way down the list
+      return;
+    }
+  } else if (index == engine->remembered.index && matched == engine->remembered.matched) {
+    node = engine->remembered.node;
+    base = engine->remembered.base;
+  } else if (index < count && matched < engine->Length(index)) {
+    node = engine->Canonical(index, matched);
+    if (node == Engine::kNone) {
+      Engine::Scan::FeedOne(*this, ch);
+      return;
+    }
+    base = slots[node].base;
+  }
+  // Any other state counts as idle.
+  const std::uint32_t depth = node == Engine::kRoot ? 0 : matched;
+  const std::uint32_t next = static_cast<std::uint32_t>(base) + byteClass;
+  const Engine::Slot slot = slots[next];
+  if (slot.check == node) {
+    if (slot.base >= 0) {
+      mPatternIndex = engine->nodes[next].first;
+      mMatched = depth + 1;
+      engine->Remember(mPatternIndex, depth + 1, next, slot.base);
+      return;
+    }
+    mPatternIndex = static_cast<unsigned int>(~slot.base);
+    mMatched = depth + 1;
+    Output(RecordAt(mPatterns, mPatternIndex)->mToken);
     mPatternIndex = 0;
     mMatched = 0;
+    return;
   }
-
-  CharStack pending;
-  pending.Push(ch);
-  // Members are read afresh on every step: an Output override may have added
-  // patterns or reset the lexer.
-  while (!pending.IsEmpty()) {
-    const unsigned char top = static_cast<unsigned char>(pending.Top());
-    if (mMatched == 0) {
-      mPatternIndex = NextStart(mPatterns, mStartIndex, mPatternIndex, top);
-      if (mPatternIndex == mPatterns.Count()) {
-        Output(pending.Pop());
-        mPatternIndex = 0;
-        mMatched = 0;
-        continue;
-      }
-    }
-    const Pattern* pattern = RecordAt(mPatterns, mPatternIndex);
-    const char* text = pattern->mText.Access();
-    if (static_cast<unsigned char>(text[mMatched]) == top) {
-      pending.Pop();
-      if (++mMatched == pattern->mText.Length()) {
-        Output(pattern->mToken);
-        mPatternIndex = 0;
-        mMatched = 0;
-      }
-      continue;
-    }
-    // The pattern fails at this start position: its held characters go back
-    // on the stack, and the next pattern that can start here is tried.
-    const unsigned int next = NextWithSameStart(mPatterns, mStartIndex, mPatternIndex);
-    pending.GiveBack(text, mMatched);
+  if (node == Engine::kRoot) {
+    mPatternIndex = count;
     mMatched = 0;
-    mPatternIndex = next;
-    if (mPatternIndex == mPatterns.Count()) {
-      Output(pending.Pop());
-      mPatternIndex = 0;
-      mMatched = 0;
-    }
+    Output(ch);
+    mPatternIndex = 0;
+    mMatched = 0;
+    return;
   }
+  Engine::Scan::Mismatch(*this, engine, node, index, matched, ch);
 }
 
 void SimpLex::Input(const char* text, std::size_t length) {
   if (text == nullptr) return;
-  for (std::size_t i = 0; i < length; ++i) Input(text[i]);
+  Engine::Scan::Feed(*this, text, length);
 }
 
 void SimpLex::Reset() {
@@ -281,19 +660,34 @@ void SimpLex::Reset() {
 }
 
 void SimpLex::Flush() {
-  // Each pass declares the pattern being matched unable to complete and feeds
-  // its held characters in again from the next pattern on; a shorter partial
-  // match that this leaves is settled by the next pass.
+  // Each round settles what a pass over the pattern being matched gives: the
+  // held characters fed in again from the next pattern on. A shorter partial
+  // match that this leaves is settled by the next round.
   while (IsPartialMatch(mPatterns, mPatternIndex, mMatched)) {
-    CharStack given;
-    const Pattern* pattern = RecordAt(mPatterns, mPatternIndex);
-    given.GiveBack(pattern->mText.Access(), mMatched);
-    mMatched = 0;
-    if (++mPatternIndex == mPatterns.Count()) {
-      Output(given.Pop());
-      mPatternIndex = 0;
+    const std::uint32_t index = mPatternIndex;
+    const std::uint32_t matched = mMatched;
+    const KXString held(RecordAt(mPatterns, index)->mText);  // an Output override may free the record
+    const char* const text = held.Access();
+    const Engine* const engine = mEngine;
+    if (engine != nullptr && engine->count == mPatterns.Count() && matched < engine->Length(index)) {
+      const std::uint32_t node = engine->Canonical(index, matched);
+      if (node != Engine::kNone) {
+        Engine::Scan::Settle(*this, engine, node, text, matched);
+        continue;
+      }
     }
-    while (!given.IsEmpty()) Input(given.Pop());
+    // The plain pass: the pattern can no longer complete; the next one is
+    // tried on the held characters.
+    mMatched = 0;
+    std::size_t from = 0;
+    if (++mPatternIndex == mPatterns.Count()) {
+      Output(text[0]);
+      // Both numbers: an Output override may have left a partial match.
+      mPatternIndex = 0;
+      mMatched = 0;
+      from = 1;
+    }
+    Engine::Scan::Feed(*this, text + from, matched - from);
   }
   // Already idle unless an Output override called back in or a derived class
   // wrote a state that is no partial match.

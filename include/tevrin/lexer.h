@@ -1,19 +1,22 @@
 // tevrin/lexer.h - SimpLex, a streaming lexer for fixed patterns, longest first.
-//
-// Derive from SimpLex when a character stream, fed one character at a time,
-// must be turned into token numbers for a set of fixed texts and pass-through
-// characters for everything else. At each position of the stream the longest
-// registered pattern that occurs there wins (among identical texts the one
-// added last); characters that begin a possible match are held back until it
-// completes or fails, and Flush settles a match left open at the end.
-//
-// The whole matching state between calls is two numbers, mPatternIndex and
-// mMatched: held-back characters are rebuilt from the pattern's text when they
-// must be given back. Characters are compared and passed through as 8-bit
-// values; NUL never matches. Nothing here throws of its own; when the global
-// allocator throws, the exception reaches the caller (see each operation).
 /// \file
 /// SimpLex, the base class of a longest-match lexer over fixed patterns.
+///
+/// Derive from SimpLex when a character stream, fed a buffer or a character at
+/// a time, must be turned into token numbers for a set of fixed texts and
+/// pass-through characters for everything else. At each position of the
+/// stream the longest registered pattern that occurs there wins (among
+/// identical texts the one added last); characters that begin a possible
+/// match are held back until it completes or fails, and Flush settles a match
+/// left open at the end.
+///
+/// The whole matching state between calls is two numbers, mPatternIndex and
+/// mMatched: held-back characters are rebuilt from the pattern's text when
+/// they must be given back. Characters are compared and passed through as
+/// 8-bit values; NUL never matches. Nothing here throws of its own; when the
+/// global allocator throws (only AddPattern, copying and assignment
+/// allocate), the exception reaches the caller, and so does one thrown by an
+/// Output override.
 #ifndef TEVRIN_LEXER_H
 #define TEVRIN_LEXER_H
 
@@ -27,8 +30,9 @@
 ///
 /// A derived class registers its patterns with AddPattern (usually in its
 /// constructor) and overrides both Output operations; the application then
-/// calls Input for each character and Flush at the end of its input. Outputs
-/// arrive in stream order, synchronously, from inside Input and Flush.
+/// feeds its input to Input, a buffer or a character at a time, and calls
+/// Flush at the end. Outputs arrive in stream order, synchronously, from
+/// inside Input and Flush.
 ///
 /// Ownership: the lexer owns its pattern records and releases them when
 /// destroyed or assigned over; the records share their text with the strings
@@ -37,10 +41,30 @@
 /// Re-entrancy: an Output override sees the state at that output (for a token,
 /// the completed pattern's index and its full length; for a character, the
 /// number of patterns and 0) and may call Reset. It may also call Input, Flush
-/// or AddPattern without anything being read out of range: the state at an
-/// output is no partial match, so Input starts from idle and Flush finds
-/// nothing to settle. When the override returns, the outer call makes its own
-/// state change, which drops whatever the inner call left pending.
+/// or AddPattern, or assign the lexer, without anything being read out of
+/// range: the state at an output is no partial match, so Input starts from
+/// idle and Flush finds nothing to settle. When the override returns, the
+/// outer call makes its own state change, which drops whatever the inner call
+/// left pending, and goes on with the patterns the lexer now has. An
+/// exception from an override leaves the state that the override saw.
+///
+/// Cost: the patterns are matched all at once by an engine built from them
+/// (a trie of the texts laid out as a double array over byte classes, with
+/// what each node does when the next character continues no pattern).
+/// Input and Flush allocate nothing and take amortised constant time per
+/// character, whatever the number and length of the patterns, except where a
+/// pattern completes inside a longer candidate that then fails: the
+/// characters after it are read again, at most the longest pattern's length
+/// of them per output, so the work per character stays proportional to that
+/// length, never to its square. A state that input alone does not reach
+/// (written by a derived class, or left by AddPattern while a match was
+/// pending) is stepped by trying the patterns one by one, as the held
+/// characters are given back, until the lexer is next idle. The engine takes
+/// 40 bytes per slot of its table, that is per node of the trie (at most one
+/// per pattern character, plus the root) and per slot left free between them
+/// (a fraction of a percent for word lists), plus 4 bytes per pattern
+/// character, 8 per pattern and some 400 bytes: about 300 KiB for 1,000
+/// patterns of 8 characters.
 class TEVRIN_EXPORT SimpLex {
  public:
   /// One registered pattern: a plain record made with `new` by AddPattern and
@@ -63,30 +87,33 @@ class TEVRIN_EXPORT SimpLex {
   /// Self-assignment does nothing. Otherwise deletes this lexer's records,
   /// then takes copies of `other`'s records and its matching state. On an
   /// allocation failure the exception reaches the caller, nothing leaks, and
-  /// this lexer is either unchanged (the first allocation failed) or idle,
-  /// holding own copies of the records of `other` copied before the failure
-  /// (a leading part of its list, possibly none).
+  /// this lexer is either unchanged (the copy of the matching engine failed)
+  /// or idle, holding own copies of the records of `other` copied before the
+  /// failure (a leading part of its list, possibly none), which it matches by
+  /// trying them one by one until AddPattern builds an engine for them.
   SimpLex& operator=(const SimpLex& other);
 
   /// Feeds one character. Calls Output(int) for each pattern it completes and
   /// Output(char) for each character that begins none, in stream order; a
   /// character that continues a possible match is held back. Without patterns
-  /// the character is output at once. Each call with patterns makes one
-  /// short-lived stack block. On an allocation failure the exception reaches
-  /// the caller, the character and any held-back ones may be lost, and Reset
-  /// brings the lexer back to idle.
+  /// the character is output at once. Allocates nothing. When an Output
+  /// override throws, the exception reaches the caller, the characters not
+  /// yet given out are lost, and Reset brings the lexer back to idle.
   void Input(char ch);
   /// Feeds `length` characters of `text`, NUL included: the outputs, their
   /// order and the state afterwards are exactly those of calling Input(char)
-  /// for each character in turn. A null `text` does nothing.
+  /// for each character in turn, at a fraction of the cost per character. A
+  /// null `text` does nothing. Allocates nothing; a throwing Output override
+  /// ends the call as it would end that character's Input(char).
   void Input(const char* text, std::size_t length);
   /// Drops a pending partial match without output: idle again. The patterns
   /// stay.
   virtual void Reset();
   /// Settles a pending partial match at the end of the input: gives the held
   /// characters out again as tokens of shorter patterns or as characters, and
-  /// ends idle. Does nothing when idle. On an allocation failure the exception
-  /// reaches the caller; Reset then brings the lexer back to idle.
+  /// ends idle. Does nothing when idle. Allocates nothing; when an Output
+  /// override throws, the exception reaches the caller and Reset then brings
+  /// the lexer back to idle.
   virtual void Flush();
 
  protected:
@@ -95,38 +122,48 @@ class TEVRIN_EXPORT SimpLex {
   /// that a text added twice reports the later token. An empty `pattern` is
   /// ignored. While a match is pending and the new record goes in at or before
   /// the pattern being matched, mPatternIndex moves up by one so that it keeps
-  /// naming that pattern; an idle lexer stays idle. Linear in the number of
-  /// patterns. Strong guarantee: on an allocation failure the exception
-  /// reaches the caller and the list holds exactly the records it held.
+  /// naming that pattern; an idle lexer stays idle. Builds the matching engine
+  /// again: time and memory linear in the total length of the patterns.
+  /// Strong guarantee: on an allocation failure the exception reaches the
+  /// caller and the lexer is as it was.
   /// Requires: the text is not changed in place (KXString::Access(false))
   /// while the lexer holds it.
   void AddPattern(const Tevrin33::KXString& pattern, int token);
-  /// Called once for each recognised pattern with its token. Does nothing here.
+  ///@{
+  /// The results, called from inside Input and Flush in stream order:
+  /// Output(int) once for each recognised pattern with its token,
+  /// Output(char) once for each character that passes through unrecognised,
+  /// with its 8-bit value unchanged. They do nothing here; a derived class
+  /// overrides both.
   virtual void Output(int token);
-  /// Called once for each character that passes through unrecognised, with
-  /// its 8-bit value unchanged. Does nothing here.
   virtual void Output(char ch);
+  ///@}
 
   /// Pattern* records ordered by decreasing text length, among equal lengths
   /// the one added last first; never holds null. Granularity 16. Derived
-  /// classes read it; only AddPattern adds to it.
+  /// classes read it; only AddPattern adds to it (a list changed otherwise is
+  /// matched by trying its patterns one by one while its count differs from
+  /// the one the engine was built for).
   CVArray mPatterns;
-  /// Index of the pattern being tried at the current start position. With
-  /// mMatched, the whole matching state: idle (0, 0) or a partial match
-  /// (0 < mMatched < that pattern's length). A state written by a derived
-  /// class that is neither is treated as idle, except that Input given
-  /// mMatched 0 and an index inside the list starts trying at that pattern
-  /// (as it does when Flush feeds held characters back).
+  ///@{
+  /// The matching state: mPatternIndex is the index of the pattern being
+  /// tried at the current start position, mMatched how many leading
+  /// characters of its text have been matched since that position. Idle is
+  /// (0, 0), a partial match 0 < mMatched < that pattern's length. A state
+  /// written by a derived class that is neither is treated as idle, except
+  /// that Input given mMatched 0 and an index inside the list starts trying at
+  /// that pattern (as it does when Flush feeds held characters back).
   unsigned int mPatternIndex;
-  unsigned int mMatched;  ///< leading characters of that pattern matched since the start position
+  unsigned int mMatched;
+  ///@}
 
  private:
-  /// Added to the members above: an index of the patterns by first byte, so
-  /// that Input jumps over the patterns that fail at once on a start
-  /// character. Owned (new[]); rebuilt by AddPattern and by copying; null when
-  /// there are no patterns. Input falls back to trying the patterns in order
-  /// when it is missing or does not describe mPatterns.
-  unsigned int* mStartIndex;
+  class Engine;
+  /// Added to the members above: the matching engine for mPatterns, built by
+  /// AddPattern, copying and assignment. Owned; null until the lexer first
+  /// has patterns. Input and Flush fall back to trying the patterns in order
+  /// when it does not describe mPatterns.
+  Engine* mEngine;
 };
 
 #endif  // TEVRIN_LEXER_H

@@ -4,13 +4,18 @@
 // - a brute-force model of the result (at every start position the longest
 //   pattern occurring there wins, among identical texts the one added last,
 //   else the character passes through), for the output stream;
-// - a plain step-by-step lexer that tries every pattern in list order, for
-//   the call each output arrives in, the state each output sees, the state
-//   after every call and the blocks each call allocates.
-// The runs also add patterns part-way through the input and swap the lexer for
-// a copy or an assigned lexer, which must go on exactly where it was.
+// - a plain step-by-step lexer that tries every pattern in list order with a
+//   stack of pending characters, for the call each output arrives in, the
+//   state each output sees and the state after every call.
+// The runs feed characters one at a time and in chunks of every length,
+// flush, reset, write states as a derived class may, add patterns part-way
+// through the input and swap the lexer for a copy or an assigned lexer, which
+// must go on exactly where it was. Output overrides call back into the lexer
+// (Input, Flush, Reset, AddPattern, assignment, a written state) or throw, by
+// one script that both lexers follow. Input and Flush allocate nothing, unless
+// a call back adds a pattern or assigns.
 #include <cstddef>  // std::size_t
-#include <cstdint>  // std::uintptr_t
+#include <cstdint>  // std::uint64_t
 #include <memory>   // std::unique_ptr
 #include <random>
 #include <string>
@@ -20,19 +25,21 @@
 #include <gtest/gtest.h>
 
 #include "alloc_failure.h"
+#include "plain_lexer.h"
 #include "recording_lexer.h"
-#include "tevrin/arrays.h"
 
 namespace {
 
+using lexer_test::Action;
 using lexer_test::Event;
 using lexer_test::Log;
-using lexer_test::RecordingLexer;
-using State = std::pair<unsigned int, unsigned int>;
+using lexer_test::PickState;
+using lexer_test::PlainLexer;
+using lexer_test::ScriptedLexer;
+using lexer_test::State;
+using lexer_test::Thrown;
 using Output = std::pair<bool, int>;  // token?, token or 8-bit character
 using PatternList = std::vector<std::pair<std::string, int>>;
-
-// ---- The models -------------------------------------------------------------------
 
 std::vector<Output> BruteForce(const PatternList& patternsInAddOrder, const std::string& input) {
   std::vector<Output> outputs;
@@ -59,85 +66,20 @@ std::vector<Output> BruteForce(const PatternList& patternsInAddOrder, const std:
   return outputs;
 }
 
-// The lexer's steps one pattern at a time, without any shortcut. Its stack is
-// a granularity-16 CVArray with the top at index 0, like the lexer's.
-class PlainLexer {
- public:
-  explicit PlainLexer(Log* log) : mLog(log) {}
-
-  void Add(const std::string& text, int token) {
-    if (text.empty()) return;
-    std::size_t position = 0;
-    while (position < mPatterns.size() && text.size() < mPatterns[position].first.size()) ++position;
-    mPatterns.insert(mPatterns.begin() + static_cast<std::ptrdiff_t>(position), {text, token});
-    if (mMatched > 0 && position <= mIndex) ++mIndex;
-  }
-
-  void Input(char ch) {
-    if (mPatterns.empty()) {
-      Emit(false, static_cast<unsigned char>(ch));
-      return;
-    }
-    CVArray stack(16);
-    Push(stack, static_cast<unsigned char>(ch));
-    while (stack.Count() != 0) {
-      const std::string& text = mPatterns[mIndex].first;
-      const int token = mPatterns[mIndex].second;
-      if (static_cast<unsigned char>(text[mMatched]) == Top(stack)) {
-        Pop(stack);
-        if (++mMatched == text.size()) {
-          Emit(true, token);
-          mIndex = 0;
-          mMatched = 0;
-        }
-      } else {
-        while (mMatched > 0) Push(stack, static_cast<unsigned char>(text[--mMatched]));
-        if (++mIndex == mPatterns.size()) {
-          Emit(false, Pop(stack));
-          mIndex = 0;
-        }
-      }
-    }
-  }
-
-  void Flush() {
-    if (mPatterns.empty() || mMatched == 0) return;
-    do {
-      CVArray stack(16);
-      const std::string& text = mPatterns[mIndex].first;
-      while (mMatched > 0) Push(stack, static_cast<unsigned char>(text[--mMatched]));
-      if (++mIndex == mPatterns.size()) {
-        Emit(false, Pop(stack));
-        mIndex = 0;
-      }
-      while (stack.Count() != 0) Input(static_cast<char>(Pop(stack)));
-    } while (mMatched > 0);
-  }
-
-  State Now() const { return {static_cast<unsigned int>(mIndex), static_cast<unsigned int>(mMatched)}; }
-
- private:
-  static void Push(CVArray& stack, unsigned char ch) {
-    stack.Insert(0, reinterpret_cast<void*>(static_cast<std::uintptr_t>(ch)));
-  }
-  static unsigned char Top(const CVArray& stack) {
-    return static_cast<unsigned char>(reinterpret_cast<std::uintptr_t>(stack.Get(0)));
-  }
-  static unsigned char Pop(CVArray& stack) {
-    const unsigned char top = Top(stack);
-    stack.Remove(0);
-    return top;
-  }
-  void Emit(bool isToken, int value) {
-    mLog->events.push_back(
-        {isToken, value, mLog->call, static_cast<unsigned int>(mIndex), static_cast<unsigned int>(mMatched)});
-  }
-
-  Log* mLog;
-  PatternList mPatterns;  // in list order
-  std::size_t mIndex = 0;
-  std::size_t mMatched = 0;
-};
+// Where two event logs part, for a failure message.
+std::string FirstDifference(const Log& got, const Log& expected) {
+  const auto show = [](const Event& e) {
+    return std::string(e.isToken ? "<" + std::to_string(e.value) + ">"
+                                 : "'" + std::to_string(e.value) + "'") +
+           " in call " + std::to_string(e.call) + " at (" + std::to_string(e.index) + "," +
+           std::to_string(e.matched) + ")";
+  };
+  std::size_t i = 0;
+  while (i < got.events.size() && i < expected.events.size() && got.events[i] == expected.events[i]) ++i;
+  if (i == got.events.size() && i == expected.events.size()) return "same outputs";
+  return "output #" + std::to_string(i) + ": " + (i < got.events.size() ? show(got.events[i]) : "none") +
+         ", expected " + (i < expected.events.size() ? show(expected.events[i]) : "none");
+}
 
 std::vector<Output> Stream(const Log& log) {
   std::vector<Output> outputs;
@@ -145,7 +87,51 @@ std::vector<Output> Stream(const Log& log) {
   return outputs;
 }
 
-// ---- Random runs ----------------------------------------------------------------
+// ---- What Output overrides do ---------------------------------------------------------
+
+// Call backs at random outputs: `percent` of them call back, the action and
+// its text chosen by hashing the seed and the output number.
+class Script : public lexer_test::ActionSource {
+ public:
+  Script(std::uint64_t seed, std::string letters, unsigned int percent)
+      : mSeed(seed), mLetters(std::move(letters)), mPercent(percent) {}
+
+  Action At(std::uint64_t n) const override {
+    std::uint64_t bits = Mix(mSeed + 0x9E3779B97F4A7C15u * (n + 1));
+    const auto take = [&bits](std::uint64_t bound) {
+      const std::uint64_t value = bits % bound;
+      bits = Mix(bits);
+      return value;
+    };
+    Action action;
+    if (take(100) >= mPercent) return action;
+    static const Action::Kind kKinds[] = {Action::kInput,      Action::kInput,      Action::kInputText,
+                                          Action::kInputText,  Action::kFlush,      Action::kReset,
+                                          Action::kAddPattern, Action::kAddPattern, Action::kWriteState,
+                                          Action::kWriteState, Action::kAssign,     Action::kThrow};
+    action.kind = kKinds[take(sizeof kKinds / sizeof kKinds[0])];
+    action.length = static_cast<unsigned int>(action.kind == Action::kInput ? 1 : 1 + take(5));
+    for (unsigned int i = 0; i < action.length; ++i) action.text[i] = mLetters[take(mLetters.size())];
+    action.token = 1000 + static_cast<int>(n);
+    action.pick[0] = static_cast<unsigned int>(take(1u << 20));
+    action.pick[1] = static_cast<unsigned int>(take(1u << 20));
+    return action;
+  }
+
+ private:
+  static std::uint64_t Mix(std::uint64_t x) {
+    x += 0x9E3779B97F4A7C15u;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+    return x ^ (x >> 31);
+  }
+
+  std::uint64_t mSeed;
+  std::string mLetters;
+  unsigned int mPercent;
+};
+
+// ---- Random runs ---------------------------------------------------------------------------
 
 // Where the characters of patterns and inputs come from.
 struct Alphabet {
@@ -155,15 +141,18 @@ struct Alphabet {
 };
 
 struct RunOptions {
-  bool addMidStream = false;
-  bool swapForCopies = false;
-  bool countAllocations = false;
+  bool chunks = false;         // whole buffers as well as single characters
+  bool midStream = false;      // AddPattern, Reset, Flush and copies part-way through
+  bool writeStates = false;    // states written between calls, as a derived class may
+  unsigned int callBacks = 0;  // percent of outputs whose override calls back
+  int mostPatterns = 10;
+  int longestPattern = 6;
 };
 
 class Run {
  public:
   Run(unsigned int seed, const Alphabet& alphabet, RunOptions options)
-      : mRandom(seed), mOptions(options), mLexer(new RecordingLexer(&mLog)), mPlain(&mPlainLog) {
+      : mRandom(seed), mOptions(options), mLog(1u << 14), mPlainLog(1u << 14) {
     if (alphabet.letters.empty()) {
       // A few bytes from the whole range, high-bit ones likely, so that
       // patterns still meet the input often.
@@ -173,27 +162,36 @@ class Run {
       mLetters = alphabet.letters;
     }
     mAnyByte = alphabet.anyByte;
+    mScript.reset(new Script(seed, mLetters, options.callBacks));
+    // What assignments from Output overrides take: a lexer with two patterns
+    // in a partial match.
+    mOtherLexer.reset(new ScriptedLexer(&mScratchLog, nullptr, nullptr));
+    mOtherPlain.reset(new PlainLexer(&mScratchLog, nullptr, nullptr));
+    const std::string other = std::string(1, mLetters[0]) + mLetters.back() + mLetters[0];
+    mOtherLexer->Add(other.c_str(), -1);
+    mOtherLexer->Add(other.substr(0, 1).c_str(), -2);
+    mOtherPlain->Add(other, -1);
+    mOtherPlain->Add(other.substr(0, 1), -2);
+    mOtherLexer->Input(mLetters[0]);
+    mOtherPlain->Input(mLetters[0]);
+    mChanged = options.callBacks != 0;
+    mLexer.reset(new ScriptedLexer(&mLog, mScript.get(), mOtherLexer.get()));
+    mPlain.reset(new PlainLexer(&mPlainLog, mScript.get(), mOtherPlain.get()));
   }
 
   // Runs one case; returns false after the first difference (already reported).
   bool Go() {
-    const int patterns = Between(1, 10);
+    const int patterns = Between(1, mOptions.mostPatterns);
     for (int i = 0; i < patterns; ++i) AddRandomPattern();
     mRuns = Between(0, 3) == 0;
-    const int length = Between(0, 40);
-    for (int i = 0; i < length; ++i) {
-      if (mOptions.addMidStream && Between(0, 9) == 0) AddRandomPattern();
-      if (mOptions.swapForCopies && Between(0, 9) == 0) SwapForCopy();
-      const char ch = RandomInputChar();
-      mInput += ch;
-      if (!Call(
-              Printable(std::string(1, ch)), [&] { mLexer->Feed(ch); }, [&] { mPlain.Input(ch); }))
-        return false;
+    const int steps = Between(0, 40);
+    for (int i = 0; i < steps; ++i) {
+      if (!Step()) return false;
     }
     if (!Call(
-            "flush", [&] { mLexer->End(); }, [&] { mPlain.Flush(); }))
+            "flush", [&] { mLexer->Flush(); }, [&] { mPlain->Flush(); }))
       return false;
-    if (!mAddedMidStream) {
+    if (!mChanged) {
       EXPECT_EQ(Stream(mLog), BruteForce(mAdded, mInput)) << Describe();
       if (Stream(mLog) != BruteForce(mAdded, mInput)) return false;
     }
@@ -202,6 +200,52 @@ class Run {
 
  private:
   int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(mRandom); }
+
+  bool Step() {
+    const int roll = Between(0, 99);
+    if (mOptions.midStream && roll < 4) {
+      AddRandomPattern();
+      return true;
+    }
+    if (mOptions.midStream && roll < 7) {
+      SwapForCopy();
+      return true;
+    }
+    if (mOptions.midStream && roll < 10) {
+      mChanged = true;
+      return Call(
+          "flush", [&] { mLexer->Flush(); }, [&] { mPlain->Flush(); });
+    }
+    if (mOptions.midStream && roll < 12) {
+      mChanged = true;
+      return Call(
+          "reset", [&] { mLexer->Reset(); }, [&] { mPlain->Reset(); });
+    }
+    if (mOptions.writeStates && roll < 17) {
+      WriteRandomState();
+      return true;
+    }
+    if (mOptions.chunks && roll < 45) {
+      const int length = Between(0, 12);
+      std::string chunk;
+      for (int i = 0; i < length; ++i) chunk += RandomInputChar();
+      if (Between(0, 19) == 0) {
+        // A null text does nothing, whatever the length.
+        return Call(
+            "null[" + std::to_string(length) + "]", [&] { mLexer->Input(nullptr, chunk.size()); }, [] {});
+      }
+      mInput += chunk;
+      return Call(
+          "[" + Printable(chunk) + "]", [&] { mLexer->Input(chunk.data(), chunk.size()); },
+          [&] {
+            for (char ch : chunk) mPlain->Input(ch);
+          });
+    }
+    const char ch = RandomInputChar();
+    mInput += ch;
+    return Call(
+        Printable(std::string(1, ch)), [&] { mLexer->Input(ch); }, [&] { mPlain->Input(ch); });
+  }
 
   char RandomInputChar() {
     if (mAnyByte && Between(0, 6) == 0) return static_cast<char>(Between(0, 255));
@@ -213,58 +257,82 @@ class Run {
   void AddRandomPattern() {
     std::string text;
     if (Between(0, 19) == 0) {
-      // Longer than a stack block: giving it back grows the stack.
+      // A long run: deep states, and mismatches whose re-lexing jumps far.
       text.assign(static_cast<std::size_t>(Between(14, 20)), mLetters[0]);
       text += mLetters.back();
     } else {
-      const int length = Between(0, 6);  // 0: an empty pattern, ignored
+      const int length = Between(0, mOptions.longestPattern);  // 0: an empty pattern, ignored
       for (int i = 0; i < length; ++i)
         text += mLetters[static_cast<std::size_t>(Between(0, static_cast<int>(mLetters.size()) - 1))];
     }
     const int token = ++mNextToken;
-    if (!mInput.empty()) mAddedMidStream = true;
+    if (!mInput.empty()) mChanged = true;
     mAdded.emplace_back(text, token);
     mLexer->Add(text.c_str(), token);
-    mPlain.Add(text, token);
+    mPlain->Add(text, token);
     mTrace += " add(" + Printable(text) + "," + std::to_string(token) + ")";
+  }
+
+  void WriteRandomState() {
+    mChanged = true;
+    const unsigned int pick[2] = {static_cast<unsigned int>(Between(0, 1 << 20)),
+                                  static_cast<unsigned int>(Between(0, 1 << 20))};
+    const State state = PickState(pick, static_cast<unsigned int>(mPlain->PatternCount()),
+                                  [this](unsigned int i) { return mPlain->LengthOf(i); });
+    mLexer->Write(state);
+    mPlain->Write(state);
+    mTrace += " state(" + std::to_string(state.first) + "," + std::to_string(state.second) + ")";
   }
 
   // Replaces the lexer by a copy, or by another lexer assigned from it.
   void SwapForCopy() {
-    std::unique_ptr<RecordingLexer> next;
+    std::unique_ptr<ScriptedLexer> next;
     if (Between(0, 1) == 0) {
-      next.reset(new RecordingLexer(*mLexer));
+      next.reset(new ScriptedLexer(*mLexer));
       mTrace += " copy";
     } else {
       Log scratch;
-      next.reset(new RecordingLexer(&scratch));
+      next.reset(new ScriptedLexer(&scratch, nullptr, nullptr));
       next->Add("\x01\x02\x03", -1);
-      next->Feed('\x01');
+      next->Input('\x01');
       *next = *mLexer;
-      next->SetLog(&mLog);
       mTrace += " assign";
     }
+    next->SetLog(&mLog);
     mLexer = std::move(next);
   }
 
+  // Makes one call on both lexers and compares what they did.
   template <class LexerCall, class PlainCall>
   bool Call(const std::string& label, LexerCall lexerCall, PlainCall plainCall) {
-    ++mPlainLog.call;  // the lexer's Feed/End count their own calls
-    const std::size_t beforeLexer = tevrin_test::TotalAllocations();
-    lexerCall();
-    const std::size_t lexerBlocks = tevrin_test::TotalAllocations() - beforeLexer;
-    const std::size_t beforePlain = tevrin_test::TotalAllocations();
-    plainCall();
-    const std::size_t plainBlocks = tevrin_test::TotalAllocations() - beforePlain;
+    ++mLog.call;
+    ++mPlainLog.call;
     mTrace += " " + label;
-
-    EXPECT_EQ(mLog.events, mPlainLog.events) << Describe();
-    EXPECT_EQ(mLexer->State(), mPlain.Now()) << Describe();
-    if (mOptions.countAllocations) {
-      EXPECT_EQ(lexerBlocks, plainBlocks) << Describe();
+    mLexer->TakeAllocatingCallBack();
+    const std::size_t before = tevrin_test::TotalAllocations();
+    bool lexerThrew = false;
+    try {
+      lexerCall();
+    } catch (const Thrown&) {
+      lexerThrew = true;
     }
-    return mLog.events == mPlainLog.events && mLexer->State() == mPlain.Now() &&
-           (!mOptions.countAllocations || lexerBlocks == plainBlocks);
+    const std::size_t blocks = tevrin_test::TotalAllocations() - before;
+    const bool allocatingCallBack = mLexer->TakeAllocatingCallBack();
+    bool plainThrew = false;
+    try {
+      plainCall();
+    } catch (const Thrown&) {
+      plainThrew = true;
+    }
+    if (lexerThrew) mTrace += "(threw)";
+
+    EXPECT_TRUE(mLog.events == mPlainLog.events) << FirstDifference(mLog, mPlainLog) << " " << Describe();
+    EXPECT_EQ(mLexer->Now(), mPlain->Now()) << Describe();
+    EXPECT_EQ(lexerThrew, plainThrew) << Describe();
+    const bool allocationsOk = allocatingCallBack || !tevrin_test::InjectionReachesLibrary() || blocks == 0;
+    EXPECT_TRUE(allocationsOk) << blocks << " blocks allocated " << Describe();
+    return mLog.events == mPlainLog.events && mLexer->Now() == mPlain->Now() && lexerThrew == plainThrew &&
+           allocationsOk;
   }
 
   static std::string Printable(const std::string& text) {
@@ -290,15 +358,19 @@ class Run {
   std::string mLetters;
   bool mAnyByte = false;
   bool mRuns = false;
-  Log mLog{256};
-  Log mPlainLog{256};
-  std::unique_ptr<RecordingLexer> mLexer;
-  PlainLexer mPlain;
+  Log mLog;
+  Log mPlainLog;
+  Log mScratchLog{16};
+  std::unique_ptr<Script> mScript;
+  std::unique_ptr<ScriptedLexer> mOtherLexer;
+  std::unique_ptr<PlainLexer> mOtherPlain;
+  std::unique_ptr<ScriptedLexer> mLexer;
+  std::unique_ptr<PlainLexer> mPlain;
   PatternList mAdded;  // in the order added
   std::string mInput;
   std::string mTrace;
   int mNextToken = 0;
-  bool mAddedMidStream = false;
+  bool mChanged = false;  // anything but input since the start: the brute force no longer applies
 };
 
 const Alphabet kAlphabets[] = {
@@ -321,21 +393,35 @@ void RunMany(unsigned int seeds, RunOptions options) {
   }
 }
 
-TEST(SimpLexDifferentialTest, MatchesBothModelsOnFixedPatterns) { RunMany(3000, {}); }
-
-TEST(SimpLexDifferentialTest, MatchesThePlainLexerWithPatternsAddedMidStreamAndCopies) {
+TEST(SimpLexDifferentialTest, MatchesBothModelsOnFixedPatternsFedByCharacterAndByBuffer) {
   RunOptions options;
-  options.addMidStream = true;
-  options.swapForCopies = true;
+  options.chunks = true;
   RunMany(3000, options);
 }
 
-TEST(SimpLexDifferentialTest, EachCallAllocatesWhatThePlainLexerAllocates) {
-  TEVRIN_REQUIRE_ALLOCATION_INJECTION();
+TEST(SimpLexDifferentialTest, MatchesBothModelsOnLargePatternSets) {
   RunOptions options;
-  options.addMidStream = true;
-  options.countAllocations = true;
-  RunMany(1000, options);
+  options.chunks = true;
+  options.mostPatterns = 120;
+  options.longestPattern = 10;
+  RunMany(300, options);
+}
+
+TEST(SimpLexDifferentialTest, MatchesThePlainLexerWithChangesMidStreamAndWrittenStates) {
+  RunOptions options;
+  options.chunks = true;
+  options.midStream = true;
+  options.writeStates = true;
+  RunMany(3000, options);
+}
+
+TEST(SimpLexDifferentialTest, MatchesThePlainLexerWhenOutputOverridesCallBackOrThrow) {
+  RunOptions options;
+  options.chunks = true;
+  options.midStream = true;
+  options.writeStates = true;
+  options.callBacks = 25;
+  RunMany(3000, options);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Behaviour of SimpLex: outputs and the calls they arrive in, the matching
 // state, adding patterns mid-match, copies, and allocation failures.
+#include <functional>
 #include <memory>  // std::unique_ptr
+#include <stdexcept>
 #include <string>
 #include <utility>  // std::pair
 #include <vector>
@@ -91,7 +93,7 @@ TEST(SimpLexTest, OutputsArriveInStreamOrderDuringTheRightCall) {
       {"prefix pattern completed by Flush", {{"ab", 1}, {"abc", 2}}, "ab", {"", "", "<1>"}},
       {"Flush in two passes", {{"ab", 1}, {"abc", 2}, {"b", 3}}, "a", {"", "a"}},
       {"Flush lexes the held text again", {{"abcde", 1}, {"bc", 2}}, "abcd", {"", "", "", "", "a<2>d"}},
-      {"more held characters than one stack block",
+      {"twenty held characters lexed again after a mismatch",
        {{longPattern, 1}, {"a", 2}},
        std::string(20, 'a') + "c",
        {"", "", "", "", "", "", "",
@@ -137,6 +139,46 @@ TEST(SimpLexTest, CharactersAreEightBitValuesAndNulNeverMatches) {
   nul.Feed(std::string("a\0b", 3));
   EXPECT_EQ(log2.During(2), std::string("a\0", 2));
   EXPECT_EQ(log2.During(3), "b");
+}
+
+TEST(SimpLexTest, TheBufferFormIsInputOfEachCharacterInTurn) {
+  const PatternList patterns = {{"ab", 1}, {"abc", 2}, {"b", 3}};
+  const std::string text("xab\0abcab", 9);  // ends pending on "abc"
+  struct Case {
+    const char* name;
+    const char* data;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"all of it", text.data(), text.size()},
+      {"none of it", text.data(), 0},
+      {"a null text, whatever the length", nullptr, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Log log;
+    RecordingLexer byBuffer(&log);
+    AddAll(byBuffer, patterns);
+    byBuffer.Feed("a");  // a match pending before the buffer goes on in it
+    ++log.call;
+    byBuffer.Input(c.data, c.length);
+
+    Log charLog;
+    RecordingLexer byChar(&charLog);
+    AddAll(byChar, patterns);
+    byChar.Feed("a");
+    ++charLog.call;
+    for (std::size_t i = 0; c.data != nullptr && i < c.length; ++i) byChar.Input(c.data[i]);
+    EXPECT_EQ(log.events, charLog.events);
+    EXPECT_EQ(byBuffer.State(), byChar.State());
+  }
+  // NUL is a character like any other: it breaks the match and passes through.
+  Log log;
+  RecordingLexer lexer(&log);
+  AddAll(lexer, patterns);
+  lexer.FeedBuffer(text);
+  EXPECT_EQ(log.During(log.call), std::string("x<1>\0<2>", 8));
+  EXPECT_EQ(lexer.State(), State(0, 2));
 }
 
 TEST(SimpLexTest, ResetDropsAPendingMatchSilentlyAndKeepsThePatterns) {
@@ -238,6 +280,123 @@ TEST(SimpLexTest, CallsBackFromOutputSeeAFreshStartAndLeaveABetweenCallsState) {
       }
       EXPECT_EQ(lexer.State(), State(0, 0));
     }
+  }
+}
+
+// Feeds `text` into itself from its first Output(char), leaving whatever
+// partial match that makes.
+class FeedingBackLexer : public RecordingLexer {
+ public:
+  FeedingBackLexer(Log* log, std::string text) : RecordingLexer(log), mText(std::move(text)) {}
+
+ protected:
+  void Output(char ch) override {
+    RecordingLexer::Output(ch);
+    if (mFed) return;
+    mFed = true;
+    for (char fed : mText) Input(fed);
+  }
+
+ private:
+  std::string mText;
+  bool mFed = false;
+};
+
+TEST(SimpLexTest, FlushDropsThePartialMatchAnOutputOverrideLeaves) {
+  // Flush passes the held 'a' through; the override's "ab" is a partial match
+  // of 'aby' (2 matched), which the pass must drop entirely: carried onto
+  // pattern 0 ('zxb'), the count would complete it with the held 'b'.
+  Log log;
+  FeedingBackLexer lexer(&log, "ab");
+  AddAll(lexer, {{"aby", 20}, {"zxb", 10}});
+  lexer.Feed("ab");
+  lexer.End();
+  EXPECT_EQ(log.During(log.call), "ab");
+  EXPECT_EQ(lexer.State(), State(0, 0));
+}
+
+// Assigns `from` to itself from its first output, freeing the records and the
+// matching engine that the call in progress was using.
+class AssigningLexer : public RecordingLexer {
+ public:
+  AssigningLexer(Log* log, const SimpLex* from) : RecordingLexer(log), mFrom(from) {}
+
+ protected:
+  void Output(char ch) override {
+    RecordingLexer::Output(ch);
+    if (mFrom == nullptr) return;
+    const SimpLex* from = mFrom;
+    mFrom = nullptr;
+    SimpLex::operator=(*from);
+  }
+
+ private:
+  const SimpLex* mFrom;
+};
+
+TEST(SimpLexTest, AnOutputOverrideThatAssignsLeavesTheRestToTheNewPatterns) {
+  Log otherLog;
+  RecordingLexer withPattern(&otherLog);
+  withPattern.Add("xa", 7);
+  RecordingLexer empty(&otherLog);
+  struct Case {
+    const char* name;
+    const SimpLex* from;
+    bool flush;
+    const char* outputs;  // of the call that mismatches or flushes
+    State after;
+  };
+  const Case cases[] = {
+      {"Input, new patterns", &withPattern, false, "abc", {0, 1}},
+      {"Input, no patterns", &empty, false, "abcx", {0, 0}},
+      {"Flush, new patterns", &withPattern, true, "abc", {0, 0}},
+      {"Flush, no patterns", &empty, true, "abc", {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Log log;
+    AssigningLexer lexer(&log, c.from);
+    AddAll(lexer, {{"abcd", 1}, {"cd", 2}});
+    lexer.Feed("abc");
+    // The first held character passes through; the rest, held as the
+    // records' text that the assignment frees, is lexed with what it brings.
+    if (c.flush)
+      lexer.End();
+    else
+      lexer.Feed('x');
+    EXPECT_EQ(log.During(log.call), c.outputs);
+    EXPECT_EQ(lexer.State(), c.after);
+  }
+}
+
+TEST(SimpLexTest, APatternOfAThousandCharactersFollowsAnyRunOfItsFirstCharacter) {
+  const std::string pattern = std::string(1000, 'a') + "b";
+  for (const bool flush : {false, true}) {
+    SCOPED_TRACE(flush ? "flushed" : "completed");
+    Log log;
+    RecordingLexer lexer(&log);
+    lexer.Add(pattern.c_str(), 1);
+    // Each 'a' past the first thousand sends the oldest held one through.
+    for (unsigned int i = 1; i <= 1200; ++i) {
+      lexer.Feed('a');
+      ASSERT_EQ(log.During(log.call), i <= 1000 ? "" : "a") << "Input #" << i;
+      ASSERT_EQ(lexer.State(), State(0, i <= 1000 ? i : 1000));
+    }
+    if (flush) {
+      lexer.End();
+      EXPECT_EQ(log.During(log.call), std::string(1000, 'a'));
+    } else {
+      lexer.Feed('b');
+      EXPECT_EQ(log.During(log.call), "<1>");
+    }
+    EXPECT_EQ(lexer.State(), State(0, 0));
+
+    Log bufferLog;
+    RecordingLexer buffered(&bufferLog);
+    buffered.Add(pattern.c_str(), 1);
+    buffered.FeedBuffer(std::string(1200, 'a') + (flush ? "" : "b"));
+    buffered.End();
+    EXPECT_EQ(bufferLog.All(), log.All());
   }
 }
 
@@ -359,48 +518,69 @@ TEST(SimpLexTest, AssignmentReplacesPatternsAndStateAndSelfAssignmentDoesNothing
 
 // ---- Allocations ----------------------------------------------------------------
 
-TEST(SimpLexTest, EachInputWithPatternsMakesOneStackBlock) {
+TEST(SimpLexTest, InputAndFlushAllocateNothing) {
   TEVRIN_REQUIRE_ALLOCATION_INJECTION();
   Log log;
   RecordingLexer bare(&log);
   RecordingLexer lexer(&log);
   AddAll(lexer, {{"ab", 1}, {"abc", 2}, {"b", 3}});
-  // Giving back 14 or 15 held characters on top of the failing one fills 15
-  // or 16 slots: the sixteenth needs a second block.
-  RecordingLexer fifteen(&log);
-  AddAll(fifteen, {{std::string(14, 'a') + "b", 1}, {"a", 2}});
-  fifteen.Feed(std::string(14, 'a'));
-  RecordingLexer sixteen(&log);
-  AddAll(sixteen, {{std::string(15, 'a') + "b", 1}, {"a", 2}});
-  sixteen.Feed(std::string(15, 'a'));
-  log.events.clear();
+  // A long pattern whose held characters are all lexed again on a mismatch.
+  RecordingLexer longHeld(&log);
+  AddAll(longHeld, {{std::string(19, 'a') + "b", 1}, {"a", 2}});
+  longHeld.Feed(std::string(19, 'a'));
+  // States that input alone does not reach, taken by the plain procedure: a
+  // pattern added mid-match that shares the held text, and a written state.
+  RecordingLexer moved(&log);
+  AddAll(moved, {{"abcd", 1}, {"abxy", 2}});
+  moved.Feed("abc");
+  moved.Add("abcz", 3);
+  RecordingLexer written(&log);
+  AddAll(written, {{"ab", 1}, {"ac", 2}});
+  CallingBackLexer feedsBack(&log, CallingBackLexer::kInput, false);
+  AddAll(feedsBack, {{"ab", 1}, {"abc", 2}});
+  CallingBackLexer flushesBack(&log, CallingBackLexer::kFlush, true);
+  AddAll(flushesBack, {{"ab", 1}, {"abc", 2}});
+  flushesBack.Feed("ab");
+
   struct Case {
     const char* name;
-    RecordingLexer* target;
-    std::string feed;  // "!" flushes
-    std::size_t blocks;
+    std::function<void()> call;
+    std::string outputs;
   };
   const Case cases[] = {
-      {"no patterns", &bare, "q", 0},
-      {"no pattern starts with it", &lexer, "q", 1},
-      {"starts a match", &lexer, "a", 1},
-      {"completes it", &lexer, "b", 1},  // 'abc' still wants c
-      {"settles it", &lexer, "x", 1},
-      {"Flush when idle", &lexer, "!", 0},
-      {"one held character", &lexer, "a", 1},
-      {"Flush in two passes: a stack and an Input each", &lexer, "!", 4},
-      {"15 characters on the stack", &fifteen, "c", 1},
-      {"16 characters on the stack", &sixteen, "c", 2},
+      {"no patterns", [&] { bare.Feed('q'); }, "q"},
+      {"no pattern starts with it", [&] { lexer.Feed('q'); }, "q"},
+      {"starts a match", [&] { lexer.Feed('a'); }, ""},
+      {"continues it", [&] { lexer.Feed('b'); }, ""},
+      {"settles it", [&] { lexer.Feed('x'); }, "<1>x"},
+      {"Flush when idle", [&] { lexer.End(); }, ""},
+      {"one held character", [&] { lexer.Feed('a'); }, ""},
+      {"Flush in two passes", [&] { lexer.End(); }, "a"},
+      {"a buffer", [&] { lexer.FeedBuffer("abxabcbab"); }, "<1>x<2><3>"},
+      {"Flush of a held pattern", [&] { lexer.End(); }, "<1>"},
+      {"19 held characters lexed again", [&] { longHeld.Feed('c'); }, Repeat("<2>", 19) + "c"},
+      {"a state after AddPattern mid-match", [&] { moved.Feed('d'); }, "<1>"},
+      {"a written state",
+       [&] {
+         written.SetState({1, 1});  // 'a' held for "ab", behind "ac"
+         written.Feed('b');
+       },
+       "<1>"},
+      {"Flush of a written state",
+       [&] {
+         written.SetState({1, 1});
+         written.End();
+       },
+       "a"},
+      {"Input from Output(char)", [&] { feedsBack.Feed('x'); }, "x"},
+      {"Flush from Output(int)", [&] { flushesBack.Feed('x'); }, "<1>x"},
   };
   for (const Case& c : cases) {
     const std::size_t before = tevrin_test::TotalAllocations();
-    if (c.feed == "!")
-      c.target->End();
-    else
-      c.target->Feed(c.feed);
-    EXPECT_EQ(tevrin_test::TotalAllocations() - before, c.blocks) << c.name;
+    c.call();
+    EXPECT_EQ(tevrin_test::TotalAllocations() - before, 0u) << c.name;
+    EXPECT_EQ(log.During(log.call), c.outputs) << c.name;
   }
-  EXPECT_EQ(log.All(), "qq<1>xa" + Repeat("<2>", 14) + "c" + Repeat("<2>", 15) + "c");
 }
 
 // Fifteen patterns of lengths 1 to 4, so that the sixteenth grows the list's
@@ -433,59 +613,86 @@ TEST(SimpLexTest, FailedAddPatternLeavesTheListAsItWas) {
       EXPECT_EQ(log.All(), "<3><99>");
     }
   });
-  EXPECT_GE(points, 3u);  // index, record, grown slot block
+  EXPECT_GE(points, 3u);  // record, engine, grown slot block
 }
 
-// A pattern longer than one stack block, so that giving its characters back
-// grows the stack inside the call.
-void AddLong(RecordingLexer& lexer) {
-  lexer.Add((std::string(19, 'a') + "b").c_str(), 1);
-  lexer.Add("a", 2);
-}
+// Throws from its output number `throwAt` (counting from 0).
+class ThrowingLexer : public RecordingLexer {
+ public:
+  ThrowingLexer(Log* log, std::size_t throwAt) : RecordingLexer(log), mThrowAt(throwAt) {}
 
-TEST(SimpLexTest, FailedInputOrFlushReachesTheCallerAndResetRestoresAWorkingLexer) {
-  TEVRIN_REQUIRE_ALLOCATION_INJECTION();
-  const std::string nineteen(19, 'a');
-  const std::string nineteenTokens = Repeat("<2>", 19);
-
-  struct Case {
-    const char* name;
-    bool flush;
-    std::string outputsWhenDone;
-    std::size_t minPoints;
-  };
-  const Case cases[] = {
-      {"Input", false, nineteenTokens + "c", 2},  // stack block, its growth
-      {"Flush", true, nineteenTokens, 3},         // the same, then each Input
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::size_t points = tevrin_test::SweepAllocationFailures([&](tevrin_test::FailurePoint& fp) {
-      Log log;
-      RecordingLexer lexer(&log);
-      AddLong(lexer);
-      lexer.Feed(nineteen);
-      const std::size_t outputsBefore = log.events.size();
-      const bool failed = fp.Run([&] {
-        if (c.flush)
-          lexer.End();
-        else
-          lexer.Feed('c');
-      });
-      if (failed) {
-        lexer.Reset();
-        EXPECT_EQ(lexer.State(), State(0, 0));
-        log.events.resize(outputsBefore);
-        lexer.Feed("ab" + nineteen + "b");
-        lexer.End();
-        EXPECT_EQ(log.All(), "<2>b<1>");
-      } else {
-        EXPECT_EQ(log.All(), c.outputsWhenDone);
-        EXPECT_EQ(lexer.State(), State(0, 0));
-      }
-    });
-    EXPECT_GE(points, c.minPoints);
+ protected:
+  void Output(int token) override {
+    RecordingLexer::Output(token);
+    Count();
   }
+  void Output(char ch) override {
+    RecordingLexer::Output(ch);
+    Count();
+  }
+
+ private:
+  void Count() {
+    if (mOutputs++ == mThrowAt) throw std::runtime_error("thrown by Output");
+  }
+
+  std::size_t mThrowAt;
+  std::size_t mOutputs = 0;
+};
+
+TEST(SimpLexTest, AThrowingOutputReachesTheCallerWithItsStateAndResetRestoresAWorkingLexer) {
+  TEVRIN_REQUIRE_ALLOCATION_INJECTION();
+  const PatternList patterns = {{"ab", 1}, {"abc", 2}, {"b", 3}, {"aaaab", 4}, {"a", 5}};
+  // Through each path: steps and a mismatch one character at a time, a
+  // buffer with a mismatch that lexes held characters again, a Flush on the
+  // engine, and a Flush of a state that input does not reach (list order:
+  // aaaab, abc, ab, a, b; (2, 1) holds 'a' for "ab").
+  const auto script = [](ThrowingLexer& lexer) {
+    lexer.Feed("abxab");
+    lexer.FeedBuffer("cbaaaaabab");
+    lexer.End();
+    lexer.SetState({2, 1});
+    lexer.End();
+  };
+  const std::string all = "<1>x<2><3><5><4><1><5>";
+  const std::string after = "abcaaaabxb";
+
+  Log freshLog;
+  RecordingLexer fresh(&freshLog);
+  AddAll(fresh, patterns);
+  fresh.Feed(after);
+  fresh.End();
+
+  std::size_t throwAt = 0;
+  for (;; ++throwAt) {
+    SCOPED_TRACE(testing::Message() << "throwing at output " << throwAt);
+    const std::size_t live = tevrin_test::LiveAllocations();
+    bool threw = false;
+    {
+      Log log;
+      ThrowingLexer lexer(&log, throwAt);
+      AddAll(lexer, patterns);
+      try {
+        script(lexer);
+      } catch (const std::runtime_error&) {
+        threw = true;
+      }
+      if (!threw) {
+        EXPECT_EQ(log.All(), all);
+        break;
+      }
+      // The state is the one the throwing output saw; what it held is lost.
+      ASSERT_EQ(log.events.size(), throwAt + 1);
+      EXPECT_EQ(lexer.State(), State(log.events.back().index, log.events.back().matched));
+      lexer.Reset();
+      log.events.clear();
+      lexer.Feed(after);
+      lexer.End();
+      EXPECT_EQ(log.All(), freshLog.All());
+    }
+    EXPECT_EQ(tevrin_test::LiveAllocations(), live) << "leaked";
+  }
+  EXPECT_EQ(throwAt, 8u);
 }
 
 TEST(SimpLexTest, FailedCopyLeaksNothingAndFailedAssignmentLeavesAWorkingLexer) {

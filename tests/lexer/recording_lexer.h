@@ -73,6 +73,11 @@ class RecordingLexer : public SimpLex {
   void Feed(const std::string& text) {
     for (char ch : text) Feed(ch);
   }
+  // Input of a whole buffer, counted as one call of the log.
+  void FeedBuffer(const std::string& text) {
+    ++mLog->call;
+    Input(text.data(), text.size());
+  }
   // Flush, counted as one call of the log.
   void End() {
     ++mLog->call;

@@ -1,0 +1,237 @@
+// SimpLex's matching engine: building it from a pattern list.
+#include "engine.h"
+
+#include <algorithm>  // std::max, std::min, std::sort
+#include <cstring>    // std::memcmp
+#include <numeric>    // std::iota
+
+namespace {
+
+// A pattern list with one more record inserted, read by index.
+class RecordList {
+ public:
+  RecordList(const CVArray& patterns, const SimpLex::Pattern* extra, std::uint32_t position)
+      : mPatterns(patterns), mExtra(extra), mPosition(position) {}
+
+  std::uint32_t Count() const { return mPatterns.Count() + (mExtra != nullptr ? 1u : 0u); }
+  const SimpLex::Pattern* operator[](std::uint32_t index) const {
+    if (mExtra == nullptr || index < mPosition) return At(index);
+    return index == mPosition ? mExtra : At(index - 1);
+  }
+
+ private:
+  const SimpLex::Pattern* At(std::uint32_t index) const {
+    return static_cast<const SimpLex::Pattern*>(mPatterns.Get(index));
+  }
+
+  const CVArray& mPatterns;
+  const SimpLex::Pattern* mExtra;
+  std::uint32_t mPosition;
+};
+
+// A node waiting to be laid out: its slot and depth, and the records whose
+// texts pass through or end at it, as a range of the sorted order.
+struct Pending {
+  std::uint32_t slot;
+  std::uint32_t depth;
+  std::uint32_t begin;
+  std::uint32_t end;
+};
+
+}  // namespace
+
+SimpLex::Engine::Engine(const CVArray& patterns, const Pattern* extra, std::uint32_t position,
+                        std::uint64_t gen, const Engine* previous)
+    : generation(gen), count(0), classOf() {
+  const RecordList records(patterns, extra, position);
+  count = records.Count();
+  std::vector<const unsigned char*> texts(count);
+  std::vector<std::uint32_t> lengths(count);
+  pathStart.assign(std::size_t{count} + 1, 0);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    texts[i] = reinterpret_cast<const unsigned char*>(records[i]->mText.Access());
+    lengths[i] = records[i]->mText.Length();
+    pathStart[i + 1] = pathStart[i] + lengths[i];
+  }
+
+  // Byte classes: the bytes that occur in some pattern, numbered from 1 in
+  // byte order; every other byte shares class 0, on which nothing moves.
+  bool present[256] = {};
+  for (std::uint32_t i = 0; i < count; ++i)
+    for (std::uint32_t k = 0; k < lengths[i]; ++k) present[texts[i][k]] = true;
+  unsigned int classes = 1;
+  std::uint8_t byteOf[256] = {};  // class -> byte
+  for (unsigned int byte = 1; byte < 256; ++byte) {
+    if (!present[byte]) continue;
+    byteOf[classes] = static_cast<std::uint8_t>(byte);
+    classOf[byte] = static_cast<std::uint8_t>(classes++);
+  }
+
+  // The records in byte order of their texts: the records below a node then
+  // form one range, those that end at it first, and its children's ranges
+  // follow in class order. After AddPattern the previous order only needs
+  // the new record put in its place.
+  const auto before = [&](std::uint32_t a, std::uint32_t b) {
+    const int order = std::memcmp(texts[a], texts[b], std::min(lengths[a], lengths[b]));
+    if (order != 0) return order < 0;
+    return lengths[a] != lengths[b] ? lengths[a] < lengths[b] : a < b;
+  };
+  sorted.reserve(count);
+  if (extra != nullptr && previous != nullptr && previous->count == patterns.Count()) {
+    for (const std::uint32_t index : previous->sorted) sorted.push_back(index < position ? index : index + 1);
+    sorted.insert(std::lower_bound(sorted.begin(), sorted.end(), position, before), position);
+  } else {
+    sorted.resize(count);
+    std::iota(sorted.begin(), sorted.end(), 0u);
+    std::sort(sorted.begin(), sorted.end(), before);
+  }
+
+  // The texts' classes, one after another in sorted order, so that the
+  // scans below read memory in order rather than chase each record's text.
+  std::vector<std::uint8_t> sortedClasses(pathStart[count]);
+  std::vector<std::uint32_t> sortedStart(std::size_t{count} + 1, 0);
+  for (std::uint32_t j = 0; j < count; ++j) {
+    const std::uint32_t i = sorted[j];
+    for (std::uint32_t k = 0; k < lengths[i]; ++k) sortedClasses[sortedStart[j] + k] = classOf[texts[i][k]];
+    sortedStart[j + 1] = sortedStart[j] + lengths[i];
+  }
+  // The trie's nodes: the root, and for each text the characters past its
+  // common beginning with the text before it.
+  std::size_t trieNodes = 1;
+  for (std::uint32_t j = 0; j < count; ++j) {
+    std::uint32_t common = 0;
+    if (j > 0) {
+      const std::uint32_t shorter =
+          std::min(sortedStart[j] - sortedStart[j - 1], sortedStart[j + 1] - sortedStart[j]);
+      while (common < shorter &&
+             sortedClasses[sortedStart[j - 1] + common] == sortedClasses[sortedStart[j] + common])
+        ++common;
+    }
+    trieNodes += sortedStart[j + 1] - sortedStart[j] - common;
+  }
+
+  // The layout, breadth first from the root in slot 0. A node with one
+  // child puts it in the lowest free slot; a node with more tries the lowest
+  // free slot for its first child and otherwise puts them all past the
+  // highest slot taken, so that no search ever scans the crowded low slots.
+  // The root goes first, so its children land at base 0 and a byte's class
+  // is its slot from idle.
+  const std::size_t expected = trieNodes + classes;
+  slots.assign(expected, Slot{0, kNone});
+  nodes.assign(expected, Node{kNone, 0, kNone, 1, kRoot, 0, 0, 0});
+  std::vector<std::uint32_t> ownOf(expected, kNone);  // the smallest record index ending at the node
+  std::vector<Pending> order;                         // every node, parents before children
+  order.reserve(expected);
+  order.push_back(Pending{kRoot, 0, 0, count});
+  const auto isFree = [this](std::size_t slot) { return slot >= slots.size() || slots[slot].check == kNone; };
+  std::size_t lowFree = 1;  // every slot below it is taken (slot 0 is the root's)
+  std::size_t highest = kRoot;
+  std::size_t size = classes;
+  std::vector<std::uint8_t> childClasses;
+  std::vector<std::uint32_t> childBegins;
+  for (std::size_t at = 0; at < order.size(); ++at) {
+    const Pending node = order[at];
+    std::uint32_t begin = node.begin;
+    for (; begin < node.end && sortedStart[begin + 1] - sortedStart[begin] == node.depth; ++begin)
+      ownOf[node.slot] = std::min(ownOf[node.slot], sorted[begin]);
+    if (begin == node.end) {
+      slots[node.slot].base = ~static_cast<std::int32_t>(ownOf[node.slot]);
+      continue;
+    }
+    std::uint32_t first = kNone;
+    for (std::uint32_t i = node.begin; i < node.end; ++i) first = std::min(first, sorted[i]);
+    childClasses.clear();
+    childBegins.clear();
+    for (std::uint32_t i = begin; i < node.end; ++i) {
+      const std::uint8_t byteClass = sortedClasses[sortedStart[i] + node.depth];
+      if (childClasses.empty() || childClasses.back() != byteClass) {
+        childClasses.push_back(byteClass);
+        childBegins.push_back(i);
+      }
+    }
+    childBegins.push_back(node.end);
+
+    while (!isFree(lowFree)) ++lowFree;
+    const std::size_t lowest = childClasses[0];
+    std::size_t slot = std::max(lowFree, lowest);
+    while (!isFree(slot)) ++slot;
+    std::size_t base = slot - lowest;
+    for (std::size_t c = 1; c < childClasses.size(); ++c) {
+      if (!isFree(base + childClasses[c])) {
+        base = highest + 1 - std::min(highest + 1, lowest);
+        break;
+      }
+    }
+    size = std::max(size, base + classes);
+    if (size > slots.size()) {
+      const std::size_t grown = std::max(size, 2 * slots.size());
+      slots.resize(grown, Slot{0, kNone});
+      nodes.resize(grown, Node{kNone, 0, kNone, 1, kRoot, 0, 0, 0});
+      ownOf.resize(grown, kNone);
+    }
+    slots[node.slot].base = static_cast<std::int32_t>(base);
+    Node& info = nodes[node.slot];
+    info.first = first;
+    info.depth = node.depth;
+    for (std::size_t c = 0; c < childClasses.size(); ++c) {
+      const std::uint32_t child = static_cast<std::uint32_t>(base + childClasses[c]);
+      highest = std::max<std::size_t>(highest, child);
+      slots[child].check = node.slot;
+      order.push_back(Pending{child, node.depth + 1, childBegins[c], childBegins[c + 1]});
+    }
+  }
+  // Sized for the nodes; free slots between them may have grown the table.
+  slots.resize(size);
+  nodes.resize(size);
+  if (slots.capacity() > size + size / 16) {
+    slots.shrink_to_fit();
+    nodes.shrink_to_fit();
+  }
+
+  // What a mismatch does, parents first. `accepting` is the deepest node on
+  // the way to a node (itself included) where a text ends; `jumpFull` whether
+  // re-lexing the rest of the held text reaches `jump` with all of it used.
+  // A node's rest is its parent's rest and its own byte, unless a text ends
+  // at the node or the parent is the root (the rest is empty).
+  std::vector<std::uint32_t> accepting(size, kNone);
+  std::vector<std::uint8_t> jumpFull(size, 1);
+  for (std::size_t at = 1; at < order.size(); ++at) {
+    const std::uint32_t slot = order[at].slot;
+    if (slots[slot].base < 0) continue;  // no children: never pending
+    const std::uint32_t parent = slots[slot].check;
+    const std::uint8_t byteClass =
+        static_cast<std::uint8_t>(slot - static_cast<std::uint32_t>(slots[parent].base));
+    Node& info = nodes[slot];
+    accepting[slot] = ownOf[slot] != kNone ? slot : accepting[parent];
+    if (accepting[slot] != kNone) {
+      info.failRecord = ownOf[accepting[slot]];
+      info.failLength = nodes[accepting[slot]].depth;
+    }
+    info.lead = parent == kRoot ? byteOf[byteClass] : nodes[parent].lead;
+    info.jump = kRoot;
+    if (ownOf[slot] == kNone && parent != kRoot) {
+      const Node& up = nodes[parent];
+      info.jump = up.jump;
+      jumpFull[slot] = 0;
+      if (jumpFull[parent] != 0) {
+        const std::uint32_t next = static_cast<std::uint32_t>(slots[up.jump].base) + byteClass;
+        if (slots[next].check == up.jump && slots[next].base >= 0) {
+          info.jump = next;
+          jumpFull[slot] = 1;
+        }
+      }
+    }
+    info.jumpDepth = nodes[info.jump].depth;
+    info.jumpBase = slots[info.jump].base;
+  }
+
+  // The pending node of each (record, length) that names one.
+  pathNodes.assign(pathStart[count], kNone);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint32_t slot = kRoot;
+    for (std::uint32_t k = 1; k < lengths[i]; ++k) {
+      slot = static_cast<std::uint32_t>(slots[slot].base) + classOf[texts[i][k - 1]];
+      if (nodes[slot].first == i) pathNodes[pathStart[i] + k] = slot;
+    }
+  }
+}

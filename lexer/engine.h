@@ -1,0 +1,118 @@
+// lexer/engine.h - SimpLex's matching engine, a trie of the patterns as a double array.
+//
+// Private to the lexer's sources. The trie of the pattern texts is laid out
+// as a double array over byte classes, with what each node does on a
+// mismatch. The engine describes one pattern list (the records in list order
+// when it was built) and is rebuilt whenever the list changes; it holds
+// indexes into that list, never pointers to records, so a copy of it serves
+// a copy of the lexer as it stands.
+//
+// The facts the engine rests on, for a state reached from idle by input alone
+// with the characters c1..ck held back: mPatternIndex is the smallest list
+// index among the patterns that have c1..ck as a proper prefix, and mMatched
+// is k. So a pending state is a trie node v with children, shown as
+// (first(v), depth(v)), and one step is a transition. When the next character
+// continues no pattern at v, the longest pattern that is a prefix of the held
+// text (the deepest accepting node a on the way to v) completes, or, with
+// none, the first held character passes through; the rest of the held text is
+// then lexed again from idle. That rest does not depend on the character that
+// failed, so each node keeps where the re-lexing gets to without an output
+// (`jump`): a mismatch costs one output and a jump, and the character after
+// the jump either is new input or makes the next output at once.
+#ifndef TEVRIN_LEXER_ENGINE_H
+#define TEVRIN_LEXER_ENGINE_H
+
+#include <cstdint>  // std::uint8_t, std::int32_t, std::uint32_t, std::uint64_t
+#include <vector>
+
+#include "tevrin/lexer.h"
+
+class TEVRIN_NO_EXPORT SimpLex::Engine {
+ public:
+  /// No node, no record.
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  /// The root's slot: the idle state. The root's base is 0, so that from
+  /// idle a byte's class is the slot of its child.
+  static constexpr std::uint32_t kRoot = 0;
+
+  /// One slot of the double array. A node's children by class c sit at
+  /// slot base + c and name it in `check`; a slot that no node owns has
+  /// `check` kNone. A child without children of its own (a pattern that is no
+  /// other's prefix) has `base` = ~record, the record that completes there.
+  struct Slot {
+    std::int32_t base;
+    std::uint32_t check;
+  };
+
+  /// What a node needs besides its transitions, for the nodes with children.
+  struct Node {
+    std::uint32_t first;       ///< mPatternIndex while pending here: the smallest index below
+    std::uint32_t depth;       ///< mMatched while pending here
+    std::uint32_t failRecord;  ///< on a mismatch: the record that completes, or kNone (a character passes)
+    std::uint32_t failLength;  ///< characters that output settles: that record's length, or 1
+    std::uint32_t jump;        ///< where re-lexing the rest of the held text gets without an output
+    std::uint32_t jumpDepth;  ///< that node's depth: the jump used all the rest when it is depth - failLength
+    std::int32_t jumpBase;    ///< that node's base, so that the step after the jump takes one load
+    std::uint8_t lead;        ///< the first held character, which passes through when no record completes
+  };
+
+  /// Builds the engine for the records of `patterns` in list order, with
+  /// `extra` inserted at `position` (none when `extra` is null). `previous`,
+  /// when it describes `patterns`, lends its sorted order. On an allocation
+  /// failure the exception reaches the caller and nothing leaks.
+  Engine(const CVArray& patterns, const Pattern* extra, std::uint32_t position, std::uint64_t generation,
+         const Engine* previous);
+  Engine(const Engine&) = default;
+  Engine& operator=(const Engine&) = delete;
+
+  /// The pending node for the partial match (index, matched), or kNone when
+  /// that state is not one that input alone reaches from idle. Requires:
+  /// index < count and 0 < matched < the record's length.
+  std::uint32_t Canonical(std::uint32_t index, std::uint32_t matched) const {
+    return pathNodes[pathStart[index] + matched];
+  }
+  /// The length of record `index` when the engine was built.
+  std::uint32_t Length(std::uint32_t index) const { return pathStart[index + 1] - pathStart[index]; }
+  /// One Input or Flush working through its characters (lexer.cpp).
+  class Scan;
+
+  /// Distinguishes this engine from every earlier engine of the same lexer,
+  /// even one that had the same address: an outer Input or Flush compares it
+  /// after each Output to learn whether an inner call replaced the engine.
+  std::uint64_t generation;
+  /// The number of records described; the engine serves a lexer only while
+  /// its list has exactly this many.
+  std::uint32_t count;
+  /// Byte -> class: 0 for bytes in no pattern (NUL among them), else 1..classes-1.
+  std::uint8_t classOf[256];
+  std::vector<Slot> slots;  ///< the double array; every node's base + any class is in range
+  std::vector<Node> nodes;  ///< by slot; meaningful for the nodes with children
+  /// Per record, its first entry in pathNodes; one more entry ends the last.
+  std::vector<std::uint32_t> pathStart;
+  /// Per record index i and k < its length: the node at depth k on its path
+  /// when (i, k) is that node's pending state, else kNone (always for k 0).
+  std::vector<std::uint32_t> pathNodes;
+  /// The record indexes in byte order of their texts (equal texts by index):
+  /// the next build starts from it instead of sorting again.
+  std::vector<std::uint32_t> sorted;
+
+  /// The last pending state written and its node and base: Input(char) finds
+  /// the node of the state the previous call left without the lookup through
+  /// pathStart and pathNodes, whose loads would chain from call to call.
+  /// (index, matched) names a node only when it is the node's pending state,
+  /// so the pair stays right for the engine's lifetime whatever wrote it.
+  mutable struct Remembered {
+    std::uint32_t index = kNone;
+    std::uint32_t matched = 0;
+    std::uint32_t node = kRoot;
+    std::int32_t base = 0;
+  } remembered;
+  void Remember(std::uint32_t index, std::uint32_t matched, std::uint32_t node, std::int32_t base) const {
+    remembered.index = index;
+    remembered.matched = matched;
+    remembered.node = node;
+    remembered.base = base;
+  }
+};
+
+#endif  // TEVRIN_LEXER_ENGINE_H
