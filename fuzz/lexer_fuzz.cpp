@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "../tests/lexer/plain_lexer.h"
 #include "fuzz_support.h"
+#include "plain_lexer.h"  // the step-by-step lexer of the lexer tests, the model
 #include "tevrin/lexer.h"
 
 namespace {
@@ -43,19 +43,6 @@ class TableSource : public lexer_test::ActionSource {
   unsigned int mEvery = 1;
 };
 
-enum Op {
-  kAddPattern,
-  kInputChar,
-  kInputBuffer,
-  kFlush,
-  kReset,
-  kWriteState,
-  kCopy,
-  kAssign,
-  kRecreate,
-  kOps
-};
-
 // The lexer and its model, with a log each.
 struct Pair {
   Log lexerLog{1 << 12};
@@ -67,6 +54,23 @@ struct Pair {
 
 class LexerFuzz {
  public:
+  enum class Op {
+    InputChar,
+    AddPattern,  // mid-match too
+    InputBuffer,
+    Flush,
+    Reset,
+    WriteState,  // as a derived class may write it
+    Copy,        // a copy constructed mid-stream
+    Assign,      // mid-stream, to itself included
+    Recreate,    // a lexer destroyed and a new one in its place
+    Count
+  };
+  static constexpr tevrin_fuzz::Weighted<Op> kOperations[] = {
+      {Op::InputChar, 7},  {Op::AddPattern, 1}, {Op::InputBuffer, 1}, {Op::Flush, 1},    {Op::Reset, 1},
+      {Op::WriteState, 1}, {Op::Copy, 1},       {Op::Assign, 1},      {Op::Recreate, 1},
+  };
+
   explicit LexerFuzz(tevrin_fuzz::OpReader& in) : mIn(in) {
     // The alphabet: a few characters from the whole 8-bit range.
     const unsigned int size = 2 + mIn.Below(3);
@@ -78,8 +82,37 @@ class LexerFuzz {
     for (unsigned int l = 0; l < kLexers; ++l) Recreate(l);
   }
 
-  void Run() {
-    while (mIn.More()) Step();
+  // Every operation names one of the lexers.
+  void Apply(Op op) {
+    const unsigned int l = mIn.Below(kLexers);
+    switch (op) {
+      case Op::InputChar:
+        return InputChar(l);
+      case Op::AddPattern:
+        return AddPattern(l);
+      case Op::InputBuffer:
+        return InputBuffer(l);
+      case Op::Flush:
+        return Call(
+            l, [](ScriptedLexer& lexer) { lexer.Flush(); }, [](PlainLexer& plain) { plain.Flush(); });
+      case Op::Reset:
+        return Call(
+            l, [](ScriptedLexer& lexer) { lexer.Reset(); }, [](PlainLexer& plain) { plain.Reset(); });
+      case Op::WriteState:
+        return WriteState(l);
+      case Op::Copy:
+        return Copy(l);
+      case Op::Assign:
+        return Assign(l);
+      case Op::Recreate:
+      case Op::Count:
+        return Recreate(l);
+    }
+  }
+
+  // Both lexers against their models: outputs, state and patterns.
+  void Check() {
+    for (unsigned int l = 0; l < kLexers; ++l) Check(l);
   }
 
  private:
@@ -160,34 +193,6 @@ class LexerFuzz {
     }
   }
 
-  void Step() {
-    const unsigned int code = mIn.Below(kOps + 6);  // the extra codes feed characters too
-    const unsigned int l = mIn.Below(kLexers);
-    switch (code < kOps ? static_cast<Op>(code) : kInputChar) {
-      case kAddPattern:
-        return AddPattern(l);
-      case kInputChar:
-        return InputChar(l);
-      case kInputBuffer:
-        return InputBuffer(l);
-      case kFlush:
-        return Call(
-            l, [](ScriptedLexer& lexer) { lexer.Flush(); }, [](PlainLexer& plain) { plain.Flush(); });
-      case kReset:
-        return Call(
-            l, [](ScriptedLexer& lexer) { lexer.Reset(); }, [](PlainLexer& plain) { plain.Reset(); });
-      case kWriteState:
-        return WriteState(l);
-      case kCopy:
-        return Copy(l);
-      case kAssign:
-        return Assign(l);
-      case kRecreate:
-      case kOps:
-        return Recreate(l);
-    }
-  }
-
   // AddPattern, also mid-match; a NUL in the text ends it.
   void AddPattern(unsigned int l) {
     Pair& pair = mPairs[l];
@@ -255,9 +260,4 @@ class LexerFuzz {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  tevrin_fuzz::OpReader in(data, size);
-  LexerFuzz fuzz(in);
-  fuzz.Run();
-  return 0;
-}
+TEVRIN_FUZZ_TARGET(LexerFuzz)
