@@ -7,28 +7,6 @@
 
 namespace {
 
-// A pattern list with one more record inserted, read by index.
-class RecordList {
- public:
-  RecordList(const CVArray& patterns, const SimpLex::Pattern* extra, std::uint32_t position)
-      : mPatterns(patterns), mExtra(extra), mPosition(position) {}
-
-  std::uint32_t Count() const { return mPatterns.Count() + (mExtra != nullptr ? 1u : 0u); }
-  const SimpLex::Pattern* operator[](std::uint32_t index) const {
-    if (mExtra == nullptr || index < mPosition) return At(index);
-    return index == mPosition ? mExtra : At(index - 1);
-  }
-
- private:
-  const SimpLex::Pattern* At(std::uint32_t index) const {
-    return static_cast<const SimpLex::Pattern*>(mPatterns.Get(index));
-  }
-
-  const CVArray& mPatterns;
-  const SimpLex::Pattern* mExtra;
-  std::uint32_t mPosition;
-};
-
 // A node waiting to be laid out: its slot and depth, and the records whose
 // texts pass through or end at it, as a range of the sorted order.
 struct Pending {
@@ -40,17 +18,15 @@ struct Pending {
 
 }  // namespace
 
-SimpLex::Engine::Engine(const CVArray& patterns, const Pattern* extra, std::uint32_t position,
-                        std::uint64_t gen, const Engine* previous)
-    : generation(gen), count(0), classOf() {
-  const RecordList records(patterns, extra, position);
-  count = records.Count();
+SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
+    : generation(gen), count(patterns.Count()), classOf() {
   std::vector<const unsigned char*> texts(count);
   std::vector<std::uint32_t> lengths(count);
   pathStart.assign(std::size_t{count} + 1, 0);
   for (std::uint32_t i = 0; i < count; ++i) {
-    texts[i] = reinterpret_cast<const unsigned char*>(records[i]->mText.Access());
-    lengths[i] = records[i]->mText.Length();
+    const Pattern* record = static_cast<const Pattern*>(patterns.Get(i));
+    texts[i] = reinterpret_cast<const unsigned char*>(record->mText.Access());
+    lengths[i] = record->mText.Length();
     pathStart[i + 1] = pathStart[i] + lengths[i];
   }
 
@@ -69,22 +45,15 @@ SimpLex::Engine::Engine(const CVArray& patterns, const Pattern* extra, std::uint
 
   // The records in byte order of their texts: the records below a node then
   // form one range, those that end at it first, and its children's ranges
-  // follow in class order. After AddPattern the previous order only needs
-  // the new record put in its place.
+  // follow in class order.
   const auto before = [&](std::uint32_t a, std::uint32_t b) {
     const int order = std::memcmp(texts[a], texts[b], std::min(lengths[a], lengths[b]));
     if (order != 0) return order < 0;
     return lengths[a] != lengths[b] ? lengths[a] < lengths[b] : a < b;
   };
-  sorted.reserve(count);
-  if (extra != nullptr && previous != nullptr && previous->count == patterns.Count()) {
-    for (const std::uint32_t index : previous->sorted) sorted.push_back(index < position ? index : index + 1);
-    sorted.insert(std::lower_bound(sorted.begin(), sorted.end(), position, before), position);
-  } else {
-    sorted.resize(count);
-    std::iota(sorted.begin(), sorted.end(), 0u);
-    std::sort(sorted.begin(), sorted.end(), before);
-  }
+  std::vector<std::uint32_t> sorted(count);
+  std::iota(sorted.begin(), sorted.end(), 0u);
+  std::sort(sorted.begin(), sorted.end(), before);
 
   // The texts' classes, one after another in sorted order, so that the
   // scans below read memory in order rather than chase each record's text.
@@ -234,4 +203,23 @@ SimpLex::Engine::Engine(const CVArray& patterns, const Pattern* extra, std::uint
       if (nodes[slot].first == i) pathNodes[pathStart[i] + k] = slot;
     }
   }
+}
+
+const SimpLex::Engine* SimpLex::Engine::Rebuild(SimpLex& lexer) {
+  const CVArray& patterns = lexer.mPatterns;
+  const std::uint32_t count = patterns.Count();
+  if (count == 0) return nullptr;
+  // The trie stands for trying the records in list order only when the
+  // longer texts come first, as AddPattern keeps them.
+  for (std::uint32_t i = 1; i < count; ++i) {
+    if (static_cast<const Pattern*>(patterns.Get(i - 1))->mText.Length() <
+        static_cast<const Pattern*>(patterns.Get(i))->mText.Length())
+      return nullptr;
+  }
+  // Numbered past the engine it replaces, so that an outer call holding that
+  // one sees the change even if the new one lands at the same address.
+  Engine* engine = new Engine(patterns, (lexer.mEngine != nullptr ? lexer.mEngine->generation : 0) + 1);
+  delete lexer.mEngine;
+  lexer.mEngine = engine;
+  return engine;
 }

@@ -3,9 +3,9 @@
 // Private to the lexer's sources. The trie of the pattern texts is laid out
 // as a double array over byte classes, with what each node does on a
 // mismatch. The engine describes one pattern list (the records in list order
-// when it was built) and is rebuilt whenever the list changes; it holds
-// indexes into that list, never pointers to records, so a copy of it serves
-// a copy of the lexer as it stands.
+// when it was built) and is rebuilt by the first Input or Flush after the
+// list changes; it holds indexes into that list, never pointers to records,
+// so a copy of it serves a copy of the lexer as it stands.
 //
 // The facts the engine rests on, for a state reached from idle by input alone
 // with the characters c1..ck held back: mPatternIndex is the smallest list
@@ -56,14 +56,27 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
     std::uint8_t lead;        ///< the first held character, which passes through when no record completes
   };
 
-  /// Builds the engine for the records of `patterns` in list order, with
-  /// `extra` inserted at `position` (none when `extra` is null). `previous`,
-  /// when it describes `patterns`, lends its sorted order. On an allocation
-  /// failure the exception reaches the caller and nothing leaks.
-  Engine(const CVArray& patterns, const Pattern* extra, std::uint32_t position, std::uint64_t generation,
-         const Engine* previous);
+  /// Builds the engine for the records of `patterns` in list order, which
+  /// must be ordered by non-increasing text length. Time and memory linear in
+  /// the total length of the texts (with a sort of the records). On an
+  /// allocation failure the exception reaches the caller and nothing leaks.
+  Engine(const CVArray& patterns, std::uint64_t generation);
   Engine(const Engine&) = default;
   Engine& operator=(const Engine&) = delete;
+
+  /// The engine that describes `lexer`'s pattern list, built first (and the
+  /// lexer's previous one released) when the list has changed since the last
+  /// build: the one allocation Input and Flush make. Null when the lexer has
+  /// no patterns, or a list that a derived class left out of length order,
+  /// which the plain procedure serves. On an allocation failure the exception
+  /// reaches the caller and the lexer is unchanged.
+  static const Engine* ForList(SimpLex& lexer) {
+    const Engine* engine = lexer.mEngine;
+    if (engine != nullptr && engine->count == lexer.mPatterns.Count()) return engine;
+    return Rebuild(lexer);
+  }
+  /// ForList's build, out of line.
+  static const Engine* Rebuild(SimpLex& lexer);
 
   /// The pending node for the partial match (index, matched), or kNone when
   /// that state is not one that input alone reaches from idle. Requires:
@@ -92,9 +105,6 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// Per record index i and k < its length: the node at depth k on its path
   /// when (i, k) is that node's pending state, else kNone (always for k 0).
   std::vector<std::uint32_t> pathNodes;
-  /// The record indexes in byte order of their texts (equal texts by index):
-  /// the next build starts from it instead of sorting again.
-  std::vector<std::uint32_t> sorted;
 
   /// The last pending state written and its node and base: Input(char) finds
   /// the node of the state the previous call left without the lookup through

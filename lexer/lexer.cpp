@@ -211,9 +211,9 @@ class SimpLex::Engine::Scan {
       text.heldLength = matched;
     }
     Scan scan(lexer, text, std::size_t{matched} + 1);
-    const Engine* engine = lexer.mEngine;
+    const Engine* engine = ForList(lexer);
     std::uint32_t node = kNone;
-    if (engine != nullptr && engine->count == count) {
+    if (engine != nullptr) {
       if (matched == 0)
         node = index == 0 ? kRoot : kNone;
       else if (matched < engine->Length(index))
@@ -250,16 +250,17 @@ class SimpLex::Engine::Scan {
   bool Stale() const { return Outdated(mLexer, mEngine, mGeneration, mCount); }
   // Idle at `position` after an output: on the lexer's engine when it
   // describes the list, else by the plain procedure.
+  // An engine left stale by the output is built again here; should that
+  // fail, the exception leaves the lexer idle.
   Step Resume(std::size_t position) {
     mStart = position;
     mPos = position;
     mIndex = 0;
     mMatched = 0;
     mUseEngine = false;
-    const Engine* engine = mLexer.mEngine;
-    const std::uint32_t count = mLexer.mPatterns.Count();
-    if (engine != nullptr && count != 0 && engine->count == count)
-      StartEngine(engine, kRoot, position, position);
+    mLexer.mPatternIndex = 0;
+    mLexer.mMatched = 0;
+    if (const Engine* engine = ForList(mLexer)) StartEngine(engine, kRoot, position, position);
     return Step::kSwitched;
   }
   void Reached(std::size_t position) { mFrontier = std::max(mFrontier, position); }
@@ -510,10 +511,9 @@ SimpLex::SimpLex() : mPatterns(16), mPatternIndex(0), mMatched(0), mEngine(nullp
 // this body runs the destructor, which deletes what was copied so far.
 SimpLex::SimpLex(const SimpLex& other) : SimpLex() {
   const unsigned int count = other.mPatterns.Count();
-  if (other.mEngine != nullptr && other.mEngine->count == count)
-    mEngine = new Engine(*other.mEngine);
-  else if (count != 0)
-    mEngine = new Engine(other.mPatterns, nullptr, 0, 1, nullptr);
+  // The source's engine when it is current; otherwise the first Input or
+  // Flush builds one.
+  if (other.mEngine != nullptr && other.mEngine->count == count) mEngine = new Engine(*other.mEngine);
   for (unsigned int i = 0; i < count; ++i) {
     std::unique_ptr<Pattern> copy(new Pattern(*RecordAt(other.mPatterns, i)));
     if (mPatterns.Append(copy.get())) copy.release();
@@ -533,14 +533,16 @@ SimpLex& SimpLex::operator=(const SimpLex& other) {
   if (&other == this) return *this;
   const unsigned int count = other.mPatterns.Count();
   // The new engine first, so that a failure here leaves this lexer as it
-  // was. Even for no patterns, once there has been an engine: the generation
-  // must go on increasing.
+  // was: the source's when it is current, else (once this lexer has had an
+  // engine) an empty one that only carries the generation on, since an outer
+  // call may hold the one it replaces; the first Input or Flush builds the
+  // real one.
   const std::uint64_t generation = (mEngine != nullptr ? mEngine->generation : 0) + 1;
   std::unique_ptr<Engine> engine;
   if (other.mEngine != nullptr && other.mEngine->count == count)
     engine.reset(new Engine(*other.mEngine));
-  else if (count != 0 || mEngine != nullptr)
-    engine.reset(new Engine(other.mPatterns, nullptr, 0, generation, nullptr));
+  else if (mEngine != nullptr)
+    engine.reset(new Engine(CVArray(), generation));
   if (engine) engine->generation = generation;
 
   const unsigned int own = mPatterns.Count();
@@ -552,8 +554,8 @@ SimpLex& SimpLex::operator=(const SimpLex& other) {
   mMatched = 0;
 
   // A failure from here on leaves this lexer idle with the records copied so
-  // far, which the engine no longer describes: they are tried in order until
-  // AddPattern builds an engine for them.
+  // far, which the engine no longer describes: the next Input or Flush builds
+  // one for them.
   for (unsigned int i = 0; i < count; ++i) {
     std::unique_ptr<Pattern> copy(new Pattern(*RecordAt(other.mPatterns, i)));
     if (mPatterns.Append(copy.get())) copy.release();
@@ -570,18 +572,15 @@ void SimpLex::AddPattern(const KXString& pattern, int token) {
   unsigned int position = 0;
   while (position < count && length < RecordAt(mPatterns, position)->mText.Length()) ++position;
 
-  // Everything that can fail happens before the list changes.
+  // Everything that can fail happens before the list changes. The engine is
+  // left as it is: the next Input or Flush sees that it describes fewer
+  // records and builds it again, once for any number of patterns added.
   std::unique_ptr<Pattern> record(new Pattern{pattern, token});
-  std::unique_ptr<Engine> engine(new Engine(mPatterns, record.get(), position,
-                                            (mEngine != nullptr ? mEngine->generation : 0) + 1, mEngine));
   if (!mPatterns.Insert(position, record.get())) return;
   record.release();
 
   // Keep a pending match on its own record: the pattern it names moved up.
   if (mMatched > 0 && position <= mPatternIndex) ++mPatternIndex;
-
-  delete mEngine;
-  mEngine = engine.release();
 }
 
 void SimpLex::Input(char ch) {
@@ -590,10 +589,13 @@ void SimpLex::Input(char ch) {
     Output(ch);
     return;
   }
-  const Engine* const engine = mEngine;
+  const Engine* engine = mEngine;
   if (engine == nullptr || engine->count != count) {
-    Engine::Scan::FeedOne(*this, ch);
-    return;
+    engine = Engine::Rebuild(*this);  // the patterns changed since the last build
+    if (engine == nullptr) {
+      Engine::Scan::FeedOne(*this, ch);
+      return;
+    }
   }
   // The common steps inline: one transition from idle or from a pending
   // node, and mismatches whose re-lexing ends where this character goes on.
@@ -668,8 +670,8 @@ void SimpLex::Flush() {
     const std::uint32_t matched = mMatched;
     const KXString held(RecordAt(mPatterns, index)->mText);  // an Output override may free the record
     const char* const text = held.Access();
-    const Engine* const engine = mEngine;
-    if (engine != nullptr && engine->count == mPatterns.Count() && matched < engine->Length(index)) {
+    const Engine* const engine = Engine::ForList(*this);
+    if (engine != nullptr && matched < engine->Length(index)) {
       const std::uint32_t node = engine->Canonical(index, matched);
       if (node != Engine::kNone) {
         Engine::Scan::Settle(*this, engine, node, text, matched);

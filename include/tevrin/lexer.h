@@ -14,9 +14,10 @@
 /// mMatched: held-back characters are rebuilt from the pattern's text when
 /// they must be given back. Characters are compared and passed through as
 /// 8-bit values; NUL never matches. Nothing here throws of its own; when the
-/// global allocator throws (only AddPattern, copying and assignment
-/// allocate), the exception reaches the caller, and so does one thrown by an
-/// Output override.
+/// global allocator throws (AddPattern, copying and assignment allocate, and
+/// so does the first Input or Flush after the patterns change, which builds
+/// the matching engine), the exception reaches the caller, and so does one
+/// thrown by an Output override.
 #ifndef TEVRIN_LEXER_H
 #define TEVRIN_LEXER_H
 
@@ -50,8 +51,11 @@
 ///
 /// Cost: the patterns are matched all at once by an engine built from them
 /// (a trie of the texts laid out as a double array over byte classes, with
-/// what each node does when the next character continues no pattern).
-/// Input and Flush allocate nothing and take amortised constant time per
+/// what each node does when the next character continues no pattern). The
+/// first Input or Flush after patterns were added builds it, once for any
+/// number of them, in time and memory linear in their total length (with a
+/// sort of the patterns), so adding patterns costs no more than keeping the
+/// list in order. Otherwise Input and Flush allocate nothing and take amortised constant time per
 /// character, whatever the number and length of the patterns, except where a
 /// pattern completes inside a longer candidate that then fails: the
 /// characters after it are read again, at most the longest pattern's length
@@ -63,7 +67,7 @@
 /// 40 bytes per slot of its table, that is per node of the trie (at most one
 /// per pattern character, plus the root) and per slot left free between them
 /// (a fraction of a percent for word lists), plus 4 bytes per pattern
-/// character, 8 per pattern and some 400 bytes: about 300 KiB for 1,000
+/// character, 4 per pattern and some 400 bytes: about 300 KiB for 1,000
 /// patterns of 8 characters.
 class TEVRIN_EXPORT SimpLex {
  public:
@@ -89,31 +93,34 @@ class TEVRIN_EXPORT SimpLex {
   /// allocation failure the exception reaches the caller, nothing leaks, and
   /// this lexer is either unchanged (the copy of the matching engine failed)
   /// or idle, holding own copies of the records of `other` copied before the
-  /// failure (a leading part of its list, possibly none), which it matches by
-  /// trying them one by one until AddPattern builds an engine for them.
+  /// failure (a leading part of its list, possibly none).
   SimpLex& operator=(const SimpLex& other);
 
   /// Feeds one character. Calls Output(int) for each pattern it completes and
   /// Output(char) for each character that begins none, in stream order; a
   /// character that continues a possible match is held back. Without patterns
-  /// the character is output at once. Allocates nothing. When an Output
-  /// override throws, the exception reaches the caller, the characters not
-  /// yet given out are lost, and Reset brings the lexer back to idle.
+  /// the character is output at once. Allocates nothing, except to build the
+  /// matching engine when the patterns changed since it was last built (see
+  /// Cost): when that allocation fails before any output, std::bad_alloc
+  /// reaches the caller with the lexer unchanged. When an Output override
+  /// throws, or patterns it added cannot be built for, the exception reaches
+  /// the caller, the characters not yet given out are lost, and Reset brings
+  /// the lexer back to idle.
   void Input(char ch);
   /// Feeds `length` characters of `text`, NUL included: the outputs, their
   /// order and the state afterwards are exactly those of calling Input(char)
   /// for each character in turn, at a fraction of the cost per character. A
-  /// null `text` does nothing. Allocates nothing; a throwing Output override
-  /// ends the call as it would end that character's Input(char).
+  /// null `text` does nothing. Allocates only as Input(char) does; an
+  /// exception ends the call as it would end that character's Input(char).
   void Input(const char* text, std::size_t length);
   /// Drops a pending partial match without output: idle again. The patterns
   /// stay.
   virtual void Reset();
   /// Settles a pending partial match at the end of the input: gives the held
   /// characters out again as tokens of shorter patterns or as characters, and
-  /// ends idle. Does nothing when idle. Allocates nothing; when an Output
-  /// override throws, the exception reaches the caller and Reset then brings
-  /// the lexer back to idle.
+  /// ends idle. Does nothing when idle. Allocates only as Input(char) does;
+  /// when an Output override throws, the exception reaches the caller and
+  /// Reset then brings the lexer back to idle.
   virtual void Flush();
 
  protected:
@@ -122,8 +129,8 @@ class TEVRIN_EXPORT SimpLex {
   /// that a text added twice reports the later token. An empty `pattern` is
   /// ignored. While a match is pending and the new record goes in at or before
   /// the pattern being matched, mPatternIndex moves up by one so that it keeps
-  /// naming that pattern; an idle lexer stays idle. Builds the matching engine
-  /// again: time and memory linear in the total length of the patterns.
+  /// naming that pattern; an idle lexer stays idle. Linear in the number of
+  /// patterns; the matching engine is built again by the next Input or Flush.
   /// Strong guarantee: on an allocation failure the exception reaches the
   /// caller and the lexer is as it was.
   /// Requires: the text is not changed in place (KXString::Access(false))
@@ -160,9 +167,10 @@ class TEVRIN_EXPORT SimpLex {
  private:
   class Engine;
   /// Added to the members above: the matching engine for mPatterns, built by
-  /// AddPattern, copying and assignment. Owned; null until the lexer first
-  /// has patterns. Input and Flush fall back to trying the patterns in order
-  /// when it does not describe mPatterns.
+  /// the first Input or Flush after the list changes (copied with the lexer
+  /// when it is current). Owned; null until first built. Input and Flush try
+  /// the patterns in order when a derived class left the list out of length
+  /// order.
   Engine* mEngine;
 };
 

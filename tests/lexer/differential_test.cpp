@@ -12,8 +12,9 @@
 // through the input and swap the lexer for a copy or an assigned lexer, which
 // must go on exactly where it was. Output overrides call back into the lexer
 // (Input, Flush, Reset, AddPattern, assignment, a written state) or throw, by
-// one script that both lexers follow. Input and Flush allocate nothing, unless
-// a call back adds a pattern or assigns.
+// one script that both lexers follow. Input and Flush allocate nothing, but
+// for the first call after patterns were added or the lexer copied (which
+// builds the engine) and a call whose call backs add a pattern or assign.
 #include <cstddef>  // std::size_t
 #include <cstdint>  // std::uint64_t
 #include <memory>   // std::unique_ptr
@@ -267,6 +268,7 @@ class Run {
     }
     const int token = ++mNextToken;
     if (!mInput.empty()) mChanged = true;
+    mBuildDue = true;
     mAdded.emplace_back(text, token);
     mLexer->Add(text.c_str(), token);
     mPlain->Add(text, token);
@@ -300,6 +302,7 @@ class Run {
     }
     next->SetLog(&mLog);
     mLexer = std::move(next);
+    mBuildDue = true;  // a copy of an engine not yet built is built by its first call
   }
 
   // Makes one call on both lexers and compares what they did.
@@ -329,7 +332,16 @@ class Run {
     EXPECT_TRUE(mLog.events == mPlainLog.events) << FirstDifference(mLog, mPlainLog) << " " << Describe();
     EXPECT_EQ(mLexer->Now(), mPlain->Now()) << Describe();
     EXPECT_EQ(lexerThrew, plainThrew) << Describe();
-    const bool allocationsOk = allocatingCallBack || !tevrin_test::InjectionReachesLibrary() || blocks == 0;
+    // The first call after patterns change builds the engine; an Output
+    // override that adds patterns may make the call build it again.
+    const bool allocationsOk =
+        mBuildDue || allocatingCallBack || !tevrin_test::InjectionReachesLibrary() || blocks == 0;
+    // Built, unless a call back changed the patterns after the build (the
+    // next call builds then); a call that reads no character builds nothing.
+    if (allocatingCallBack)
+      mBuildDue = true;
+    else if (blocks != 0)
+      mBuildDue = false;
     EXPECT_TRUE(allocationsOk) << blocks << " blocks allocated " << Describe();
     return mLog.events == mPlainLog.events && mLexer->Now() == mPlain->Now() && lexerThrew == plainThrew &&
            allocationsOk;
@@ -370,7 +382,8 @@ class Run {
   std::string mInput;
   std::string mTrace;
   int mNextToken = 0;
-  bool mChanged = false;  // anything but input since the start: the brute force no longer applies
+  bool mChanged = false;   // anything but input since the start: the brute force no longer applies
+  bool mBuildDue = false;  // patterns added or the lexer copied since the last call
 };
 
 const Alphabet kAlphabets[] = {

@@ -528,12 +528,7 @@ TEST(SimpLexTest, InputAndFlushAllocateNothing) {
   RecordingLexer longHeld(&log);
   AddAll(longHeld, {{std::string(19, 'a') + "b", 1}, {"a", 2}});
   longHeld.Feed(std::string(19, 'a'));
-  // States that input alone does not reach, taken by the plain procedure: a
-  // pattern added mid-match that shares the held text, and a written state.
-  RecordingLexer moved(&log);
-  AddAll(moved, {{"abcd", 1}, {"abxy", 2}});
-  moved.Feed("abc");
-  moved.Add("abcz", 3);
+  // A state that input alone does not reach, taken by the plain procedure.
   RecordingLexer written(&log);
   AddAll(written, {{"ab", 1}, {"ac", 2}});
   CallingBackLexer feedsBack(&log, CallingBackLexer::kInput, false);
@@ -541,6 +536,9 @@ TEST(SimpLexTest, InputAndFlushAllocateNothing) {
   CallingBackLexer flushesBack(&log, CallingBackLexer::kFlush, true);
   AddAll(flushesBack, {{"ab", 1}, {"abc", 2}});
   flushesBack.Feed("ab");
+  // The first call after patterns are added builds the engine (see the test
+  // below); a character that begins no pattern makes these ones build theirs.
+  for (RecordingLexer* built : {&lexer, &written, static_cast<RecordingLexer*>(&feedsBack)}) built->Feed('q');
 
   struct Case {
     const char* name;
@@ -559,7 +557,6 @@ TEST(SimpLexTest, InputAndFlushAllocateNothing) {
       {"a buffer", [&] { lexer.FeedBuffer("abxabcbab"); }, "<1>x<2><3>"},
       {"Flush of a held pattern", [&] { lexer.End(); }, "<1>"},
       {"19 held characters lexed again", [&] { longHeld.Feed('c'); }, Repeat("<2>", 19) + "c"},
-      {"a state after AddPattern mid-match", [&] { moved.Feed('d'); }, "<1>"},
       {"a written state",
        [&] {
          written.SetState({1, 1});  // 'a' held for "ab", behind "ac"
@@ -613,7 +610,100 @@ TEST(SimpLexTest, FailedAddPatternLeavesTheListAsItWas) {
       EXPECT_EQ(log.All(), "<3><99>");
     }
   });
-  EXPECT_GE(points, 3u);  // record, engine, grown slot block
+  EXPECT_GE(points, 2u);  // record, grown slot block
+}
+
+TEST(SimpLexTest, TheFirstCallAfterPatternsAreAddedBuildsTheEngineOnce) {
+  TEVRIN_REQUIRE_ALLOCATION_INJECTION();
+  Log log;
+  RecordingLexer lexer(&log);
+  AddAll(lexer, {{"abcd", 1}, {"abxy", 2}});
+  std::size_t before = tevrin_test::TotalAllocations();
+  lexer.Feed('a');
+  EXPECT_GT(tevrin_test::TotalAllocations() - before, 0u) << "built by the first Input";
+  before = tevrin_test::TotalAllocations();
+  lexer.Feed("bc");
+  EXPECT_EQ(tevrin_test::TotalAllocations() - before, 0u) << "then nothing";
+
+  // A pattern added mid-match: the next call builds again, then steps the
+  // state that input alone does not reach by the plain procedure.
+  lexer.Add("abcz", 3);
+  before = tevrin_test::TotalAllocations();
+  lexer.Feed('d');
+  EXPECT_GT(tevrin_test::TotalAllocations() - before, 0u);
+  EXPECT_EQ(log.All(), "<1>");
+  before = tevrin_test::TotalAllocations();
+  lexer.FeedBuffer("abczabxy");
+  lexer.End();
+  EXPECT_EQ(tevrin_test::TotalAllocations() - before, 0u);
+  EXPECT_EQ(log.All(), "<1><3><2>");
+}
+
+TEST(SimpLexTest, FailedBuildInInputOrFlushLeavesTheLexerUnchanged) {
+  TEVRIN_REQUIRE_ALLOCATION_INJECTION();
+  // The build comes before the first character is looked at: a failure
+  // leaves the state, the patterns and the output as they were, and the next
+  // call builds and goes on as if nothing had happened.
+  for (const bool flush : {false, true}) {
+    SCOPED_TRACE(flush ? "Flush" : "Input");
+    const std::size_t points = tevrin_test::SweepAllocationFailures([flush](tevrin_test::FailurePoint& fp) {
+      Log log;
+      RecordingLexer lexer(&log);
+      AddFifteen(lexer);
+      lexer.Feed("cc");  // "ccc" (token 3) pending
+      lexer.Add("ccccc", 99);
+      const State pending = lexer.State();
+      const bool failed = fp.Run([&] {
+        if (flush)
+          lexer.End();
+        else
+          lexer.Feed('x');
+      });
+      if (failed) {
+        EXPECT_EQ(lexer.State(), pending);
+        EXPECT_EQ(log.All(), "");
+        if (flush)
+          lexer.End();
+        else
+          lexer.Feed('x');
+      }
+      EXPECT_EQ(lexer.State(), State(0, 0));
+      // The held "cc" passes through: "ccc" cannot complete, and "ccccc"
+      // went in ahead of the pattern being matched, so it is not tried here.
+      EXPECT_EQ(log.All(), flush ? "cc" : "ccx");
+    });
+    EXPECT_GE(points, 1u);
+  }
+}
+
+TEST(SimpLexTest, FailureAfterAnOutputAddsAPatternLeavesAWorkingLexer) {
+  TEVRIN_REQUIRE_ALLOCATION_INJECTION();
+  // Each character that passes through adds a pattern from inside its
+  // Output, so the call goes on only after building the engine again: a
+  // failure there (or in the AddPattern itself) ends the call with no match
+  // pending, and the lexer then lexes as a fresh one with its patterns does.
+  const std::size_t points = tevrin_test::SweepAllocationFailures([](tevrin_test::FailurePoint& fp) {
+    Log log;
+    CallingBackLexer lexer(&log, CallingBackLexer::kAddPattern, false);
+    AddAll(lexer, {{"ab", 1}, {"xy", 2}});
+    lexer.Feed("xy");  // builds the engine
+    if (!fp.Run([&] { lexer.FeedBuffer("qab1zab2"); })) {
+      EXPECT_EQ(log.All(), "<2>q<101>z<102>");
+      return;
+    }
+    EXPECT_EQ(lexer.State().second, 0u);
+    lexer.Reset();
+    Log freshLog;
+    RecordingLexer fresh(&freshLog);
+    for (unsigned int i = lexer.Patterns().Count(); i-- > 0;)
+      fresh.Add(lexer.Record(i)->mText, lexer.Record(i)->mToken);
+    log.events.clear();
+    const std::string text = "ab1ab2ab3xy";
+    lexer.FeedBuffer(text);  // adds no pattern: nothing passes through
+    fresh.FeedBuffer(text);
+    EXPECT_EQ(log.All(), freshLog.All());
+  });
+  EXPECT_GE(points, 3u);  // the records of both patterns added, and a build
 }
 
 // Throws from its output number `throwAt` (counting from 0).
