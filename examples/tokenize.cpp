@@ -41,13 +41,14 @@ class KeywordLexer : public SimpLex {
  public:
   explicit KeywordLexer(const KXStringSequence& words) : mWords(words) {
     // Empty entries (blank lines) keep their numbers; AddPattern ignores them.
-    for (unsigned int i = 0; i < mWords.Count(); ++i) AddPattern(mWords.Get(i), static_cast<int>(i + 1));
+    int token = 0;
+    for (const KXString& word : mWords) AddPattern(word, ++token);
   }
 
   /// The text of `token`.
   KXString Text(int token) const { return mWords.Get(static_cast<unsigned int>(token - 1)); }
-  /// Number of entries, blank ones included.
-  unsigned int Count() const { return mWords.Count(); }
+  /// The entries in token order, blank ones included.
+  const KXStringSequence& Words() const { return mWords; }
 
  private:
   KXStringSequence mWords;  ///< shares the texts of the caller's sequence
@@ -86,13 +87,14 @@ class PrintingLexer : public KeywordLexer {
 /// Counts the tokens; the characters between them are only counted.
 class CountingLexer : public KeywordLexer {
  public:
-  explicit CountingLexer(const KXStringSequence& words) : KeywordLexer(words), mHits(Count() + 1, 0) {}
+  explicit CountingLexer(const KXStringSequence& words) : KeywordLexer(words), mHits(words.Count() + 1, 0) {}
 
   /// A table of token, count and pattern, in token order.
   void Print() const {
     std::printf("token\tcount\tpattern\n");
-    for (unsigned int token = 1; token <= Count(); ++token) {
-      const KXString text = Text(static_cast<int>(token));
+    unsigned int token = 0;
+    for (const KXString& text : Words()) {
+      ++token;
       if (text.Length() != 0)
         std::printf("%u\t%lu\t%s\n", token, mHits[token], Quote(text.Access(), text.Length()).c_str());
     }
