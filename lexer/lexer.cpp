@@ -695,7 +695,3 @@ void SimpLex::Flush() {
   // wrote a state that is no partial match.
   SimpLex::Reset();
 }
-
-void SimpLex::Output(int /*token*/) {}
-
-void SimpLex::Output(char /*ch*/) {}
