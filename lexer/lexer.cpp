@@ -103,6 +103,8 @@ class SimpLex::Engine::Scan {
   // continues no pattern. The mismatches whose re-lexing uses all the held
   // characters are followed here; a re-lexing that must read held
   // characters again, or an engine replaced by an output, goes to a scan.
+  // Only the fields it needs are read from each node, before the output
+  // (which may free the engine), so that the usual step stays short.
   [[gnu::noinline]] static void Mismatch(SimpLex& lexer, const Engine* engine, std::uint32_t node,
                                          std::uint32_t index, std::uint32_t matched, char ch) {
     const KXString held(RecordAt(lexer.mPatterns, index)->mText);  // an Output override may free the record
@@ -111,40 +113,35 @@ class SimpLex::Engine::Scan {
     const std::uint32_t count = engine->count;
     const std::uint64_t generation = engine->generation;
     const std::uint8_t byteClass = engine->classOf[static_cast<unsigned char>(ch)];
-    std::size_t start = 0;
+    std::uint32_t start = 0;
     for (;;) {
-      const Node info = nodes[node];
+      const Node& info = nodes[node];
+      const std::uint32_t failLength = info.failLength;
+      const std::uint32_t jump = info.jump;
+      const std::uint32_t jumpDepth = info.jumpDepth;
+      const std::int32_t jumpBase = info.jumpBase;
       if (info.failRecord != kNone)
-        EmitToken(lexer, info.failRecord, info.failLength);
+        EmitToken(lexer, info.failRecord, failLength);
       else
         EmitChar(lexer, count, info.lead);
-      start += info.failLength;
-      const Text text{held.Access(), matched, &ch, 1};
-      if (Outdated(lexer, engine, generation, count)) {
-        Scan scan(lexer, text, std::size_t{matched} + 1);
-        scan.Resume(start);
-        scan.Run();
+      start += failLength;
+      const bool outdated = Outdated(lexer, engine, generation, count);
+      if (outdated || start + jumpDepth != matched) {
+        Rescan(lexer, outdated ? nullptr : engine, held, matched, ch, jump, start, start + jumpDepth);
         return;
       }
-      node = info.jump;
-      const std::size_t position = start + info.jumpDepth;
-      if (position != matched) {
-        Scan scan(lexer, text, std::size_t{matched} + 1);
-        scan.StartEngine(engine, node, start, position);
-        scan.Run();
-        return;
-      }
-      // At `node` with only `ch` left, as Input(char) was.
-      const std::uint32_t next = static_cast<std::uint32_t>(info.jumpBase) + byteClass;
+      // At `jump` with only `ch` left, as Input(char) was.
+      node = jump;
+      const std::uint32_t next = static_cast<std::uint32_t>(jumpBase) + byteClass;
       const Slot slot = slots[next];
       if (slot.check == node) {
         if (slot.base >= 0) {
           lexer.mPatternIndex = nodes[next].first;
-          lexer.mMatched = info.jumpDepth + 1;
-          engine->Remember(lexer.mPatternIndex, info.jumpDepth + 1, next, slot.base);
+          lexer.mMatched = jumpDepth + 1;
+          engine->Remember(lexer.mPatternIndex, jumpDepth + 1, next, slot.base);
           return;
         }
-        EmitToken(lexer, static_cast<std::uint32_t>(~slot.base), info.jumpDepth + 1);
+        EmitToken(lexer, static_cast<std::uint32_t>(~slot.base), jumpDepth + 1);
       } else if (node == kRoot) {
         EmitChar(lexer, count, static_cast<unsigned char>(ch));
       } else {
@@ -154,6 +151,20 @@ class SimpLex::Engine::Scan {
       lexer.mMatched = 0;
       return;
     }
+  }
+  // Mismatch's rarer ends, with the held characters then `ch`: after an
+  // output that left `engine` (null) outdated, idle at `start`; otherwise on
+  // `engine` at `node`, its start position `start` and next one `position`.
+  [[gnu::noinline]] static void Rescan(SimpLex& lexer, const Engine* engine, const KXString& held,
+                                       std::uint32_t matched, char ch, std::uint32_t node, std::size_t start,
+                                       std::size_t position) {
+    const Text text{held.Access(), matched, &ch, 1};
+    Scan scan(lexer, text, std::size_t{matched} + 1);
+    if (engine == nullptr)
+      scan.Resume(start);
+    else
+      scan.StartEngine(engine, node, start, position);
+    scan.Run();
   }
   // Input(ch) from any state.
   [[gnu::noinline]] static void FeedOne(SimpLex& lexer, char ch) { Feed(lexer, &ch, 1); }
