@@ -354,10 +354,12 @@ class SimpLex::Engine::Scan {
     const std::uint32_t count = engine->count;
     const auto stale = [&] { return Outdated(lexer, engine, generation, count); };
     const Slot* const slots = engine->slots.data();
+    const Node* const nodes = engine->nodes.data();
     const std::uint8_t* const classOf = engine->classOf;
     const unsigned char* const end = reinterpret_cast<const unsigned char*>(mText.given) + mText.givenLength;
     const unsigned char* p = GivenAt(mPos);
     const unsigned char* first = GivenAt(mStart);  // the start position
+    const unsigned char* furthest = p;             // past every character a mismatch has read
     std::uint32_t node = mNode;
 
     for (;;) {
@@ -367,6 +369,7 @@ class SimpLex::Engine::Scan {
         Slot slot;
         for (;;) {
           if (p == end) {
+            Reached(PositionOf(furthest));
             WriteEngineState(kRoot, 0);
             mNode = kRoot;
             mStart = mPos = PositionOf(p);
@@ -376,14 +379,14 @@ class SimpLex::Engine::Scan {
           if (slot.check == kRoot) break;
           EmitChar(lexer, count, *p);
           ++p;
-          if (stale()) return Replaced(PositionOf(p), PositionOf(p));
+          if (stale()) return Replaced(PositionOf(std::max(furthest, p)), PositionOf(p));
         }
         first = p;
         node = classOf[*p];
         ++p;
         if (slot.base < 0) {
           EmitToken(lexer, static_cast<std::uint32_t>(~slot.base), 1);
-          if (stale()) return Replaced(PositionOf(p), PositionOf(p));
+          if (stale()) return Replaced(PositionOf(std::max(furthest, p)), PositionOf(p));
           node = kRoot;
           continue;
         }
@@ -401,7 +404,7 @@ class SimpLex::Engine::Scan {
         ++p;
         if (slot.base < 0) {
           EmitToken(lexer, static_cast<std::uint32_t>(~slot.base), static_cast<std::uint32_t>(p - first));
-          if (stale()) return Replaced(PositionOf(p), PositionOf(p));
+          if (stale()) return Replaced(PositionOf(std::max(furthest, p)), PositionOf(p));
           node = kRoot;
           break;
         }
@@ -410,14 +413,15 @@ class SimpLex::Engine::Scan {
       }
       if (node == kRoot) continue;
       if (!mismatch) {
+        Reached(PositionOf(furthest));
         WriteEngineState(node, static_cast<std::size_t>(p - first));
         mNode = node;
         mStart = PositionOf(first);
         mPos = PositionOf(p);
         return Step::kDone;
       }
-      Reached(PositionOf(p) + 1);
-      const Node& info = engine->nodes[node];
+      furthest = std::max(furthest, p + 1);
+      const Node& info = nodes[node];
       const std::uint32_t failLength = info.failLength;  // read before the output: it may free the engine
       const std::uint32_t jump = info.jump;
       const std::uint32_t jumpDepth = info.jumpDepth;
@@ -426,7 +430,7 @@ class SimpLex::Engine::Scan {
       else
         EmitChar(lexer, count, info.lead);
       first += failLength;
-      if (stale()) return Resume(PositionOf(first));
+      if (stale()) return Replaced(PositionOf(furthest), PositionOf(first));
       node = jump;
       p = first + jumpDepth;
     }
