@@ -103,6 +103,8 @@ class SimpLex::Engine::Scan {
   // continues no pattern. The mismatches whose re-lexing uses all the held
   // characters are followed here; a re-lexing that must read held
   // characters again, or an engine replaced by an output, goes to a scan.
+  // Only the fields it needs are read from each node, before the output
+  // (which may free the engine), so that the usual step stays short.
   [[gnu::noinline]] static void Mismatch(SimpLex& lexer, const Engine* engine, std::uint32_t node,
                                          std::uint32_t index, std::uint32_t matched, char ch) {
     const KXString held(RecordAt(lexer.mPatterns, index)->mText);  // an Output override may free the record
@@ -111,40 +113,35 @@ class SimpLex::Engine::Scan {
     const std::uint32_t count = engine->count;
     const std::uint64_t generation = engine->generation;
     const std::uint8_t byteClass = engine->classOf[static_cast<unsigned char>(ch)];
-    std::size_t start = 0;
+    std::uint32_t start = 0;
     for (;;) {
-      const Node info = nodes[node];
+      const Node& info = nodes[node];
+      const std::uint32_t failLength = info.failLength;
+      const std::uint32_t jump = info.jump;
+      const std::uint32_t jumpDepth = info.jumpDepth;
+      const std::int32_t jumpBase = info.jumpBase;
       if (info.failRecord != kNone)
-        EmitToken(lexer, info.failRecord, info.failLength);
+        EmitToken(lexer, info.failRecord, failLength);
       else
         EmitChar(lexer, count, info.lead);
-      start += info.failLength;
-      const Text text{held.Access(), matched, &ch, 1};
-      if (Outdated(lexer, engine, generation, count)) {
-        Scan scan(lexer, text, std::size_t{matched} + 1);
-        scan.Resume(start);
-        scan.Run();
+      start += failLength;
+      const bool outdated = Outdated(lexer, engine, generation, count);
+      if (outdated || start + jumpDepth != matched) {
+        Rescan(lexer, outdated ? nullptr : engine, held, matched, ch, jump, start, start + jumpDepth);
         return;
       }
-      node = info.jump;
-      const std::size_t position = start + info.jumpDepth;
-      if (position != matched) {
-        Scan scan(lexer, text, std::size_t{matched} + 1);
-        scan.StartEngine(engine, node, start, position);
-        scan.Run();
-        return;
-      }
-      // At `node` with only `ch` left, as Input(char) was.
-      const std::uint32_t next = static_cast<std::uint32_t>(info.jumpBase) + byteClass;
+      // At `jump` with only `ch` left, as Input(char) was.
+      node = jump;
+      const std::uint32_t next = static_cast<std::uint32_t>(jumpBase) + byteClass;
       const Slot slot = slots[next];
       if (slot.check == node) {
         if (slot.base >= 0) {
           lexer.mPatternIndex = nodes[next].first;
-          lexer.mMatched = info.jumpDepth + 1;
-          engine->Remember(lexer.mPatternIndex, info.jumpDepth + 1, next, slot.base);
+          lexer.mMatched = jumpDepth + 1;
+          engine->Remember(lexer.mPatternIndex, jumpDepth + 1, next, slot.base);
           return;
         }
-        EmitToken(lexer, static_cast<std::uint32_t>(~slot.base), info.jumpDepth + 1);
+        EmitToken(lexer, static_cast<std::uint32_t>(~slot.base), jumpDepth + 1);
       } else if (node == kRoot) {
         EmitChar(lexer, count, static_cast<unsigned char>(ch));
       } else {
@@ -154,6 +151,20 @@ class SimpLex::Engine::Scan {
       lexer.mMatched = 0;
       return;
     }
+  }
+  // Mismatch's rarer ends, with the held characters then `ch`: after an
+  // output that left `engine` (null) outdated, idle at `start`; otherwise on
+  // `engine` at `node`, its start position `start` and next one `position`.
+  [[gnu::noinline]] static void Rescan(SimpLex& lexer, const Engine* engine, const KXString& held,
+                                       std::uint32_t matched, char ch, std::uint32_t node, std::size_t start,
+                                       std::size_t position) {
+    const Text text{held.Access(), matched, &ch, 1};
+    Scan scan(lexer, text, std::size_t{matched} + 1);
+    if (engine == nullptr)
+      scan.Resume(start);
+    else
+      scan.StartEngine(engine, node, start, position);
+    scan.Run();
   }
   // Input(ch) from any state.
   [[gnu::noinline]] static void FeedOne(SimpLex& lexer, char ch) { Feed(lexer, &ch, 1); }
@@ -343,10 +354,12 @@ class SimpLex::Engine::Scan {
     const std::uint32_t count = engine->count;
     const auto stale = [&] { return Outdated(lexer, engine, generation, count); };
     const Slot* const slots = engine->slots.data();
+    const Node* const nodes = engine->nodes.data();
     const std::uint8_t* const classOf = engine->classOf;
     const unsigned char* const end = reinterpret_cast<const unsigned char*>(mText.given) + mText.givenLength;
     const unsigned char* p = GivenAt(mPos);
     const unsigned char* first = GivenAt(mStart);  // the start position
+    const unsigned char* furthest = p;             // past every character a mismatch has read
     std::uint32_t node = mNode;
 
     for (;;) {
@@ -356,6 +369,7 @@ class SimpLex::Engine::Scan {
         Slot slot;
         for (;;) {
           if (p == end) {
+            Reached(PositionOf(furthest));
             WriteEngineState(kRoot, 0);
             mNode = kRoot;
             mStart = mPos = PositionOf(p);
@@ -365,14 +379,14 @@ class SimpLex::Engine::Scan {
           if (slot.check == kRoot) break;
           EmitChar(lexer, count, *p);
           ++p;
-          if (stale()) return Replaced(PositionOf(p), PositionOf(p));
+          if (stale()) return Replaced(PositionOf(std::max(furthest, p)), PositionOf(p));
         }
         first = p;
         node = classOf[*p];
         ++p;
         if (slot.base < 0) {
           EmitToken(lexer, static_cast<std::uint32_t>(~slot.base), 1);
-          if (stale()) return Replaced(PositionOf(p), PositionOf(p));
+          if (stale()) return Replaced(PositionOf(std::max(furthest, p)), PositionOf(p));
           node = kRoot;
           continue;
         }
@@ -390,7 +404,7 @@ class SimpLex::Engine::Scan {
         ++p;
         if (slot.base < 0) {
           EmitToken(lexer, static_cast<std::uint32_t>(~slot.base), static_cast<std::uint32_t>(p - first));
-          if (stale()) return Replaced(PositionOf(p), PositionOf(p));
+          if (stale()) return Replaced(PositionOf(std::max(furthest, p)), PositionOf(p));
           node = kRoot;
           break;
         }
@@ -399,14 +413,15 @@ class SimpLex::Engine::Scan {
       }
       if (node == kRoot) continue;
       if (!mismatch) {
+        Reached(PositionOf(furthest));
         WriteEngineState(node, static_cast<std::size_t>(p - first));
         mNode = node;
         mStart = PositionOf(first);
         mPos = PositionOf(p);
         return Step::kDone;
       }
-      Reached(PositionOf(p) + 1);
-      const Node& info = engine->nodes[node];
+      furthest = std::max(furthest, p + 1);
+      const Node& info = nodes[node];
       const std::uint32_t failLength = info.failLength;  // read before the output: it may free the engine
       const std::uint32_t jump = info.jump;
       const std::uint32_t jumpDepth = info.jumpDepth;
@@ -415,7 +430,7 @@ class SimpLex::Engine::Scan {
       else
         EmitChar(lexer, count, info.lead);
       first += failLength;
-      if (stale()) return Resume(PositionOf(first));
+      if (stale()) return Replaced(PositionOf(furthest), PositionOf(first));
       node = jump;
       p = first + jumpDepth;
     }
@@ -695,7 +710,3 @@ void SimpLex::Flush() {
   // wrote a state that is no partial match.
   SimpLex::Reset();
 }
-
-void SimpLex::Output(int /*token*/) {}
-
-void SimpLex::Output(char /*ch*/) {}
