@@ -120,10 +120,7 @@ class SimpLex::Engine::Scan {
       const std::uint32_t jump = info.jump;
       const std::uint32_t jumpDepth = info.jumpDepth;
       const std::int32_t jumpBase = info.jumpBase;
-      if (info.failRecord != kNone)
-        EmitToken(lexer, info.failRecord, failLength);
-      else
-        EmitChar(lexer, count, info.lead);
+      EmitMismatch(lexer, info, count);
       start += failLength;
       const bool outdated = Outdated(lexer, engine, generation, count);
       if (outdated || start + jumpDepth != matched) {
@@ -181,10 +178,7 @@ class SimpLex::Engine::Scan {
     const Node info = engine->nodes[node];
     const std::uint64_t generation = engine->generation;
     const std::uint32_t count = engine->count;
-    if (info.failRecord != kNone)
-      EmitToken(lexer, info.failRecord, info.failLength);
-    else
-      EmitChar(lexer, count, info.lead);
+    EmitMismatch(lexer, info, count);
     lexer.mPatternIndex = 0;
     lexer.mMatched = 0;
     std::size_t stop = info.failLength;
@@ -246,6 +240,15 @@ class SimpLex::Engine::Scan {
     lexer.mPatternIndex = count;
     lexer.mMatched = 0;
     lexer.Output(static_cast<char>(ch));
+  }
+  // The output of a mismatch at a pending node: the record that completes
+  // there, or the first held character. Reads the node before the output,
+  // which may free the engine.
+  static void EmitMismatch(SimpLex& lexer, const Node& info, std::uint32_t count) {
+    if (info.failRecord != kNone)
+      EmitToken(lexer, info.failRecord, info.failLength);
+    else
+      EmitChar(lexer, count, info.lead);
   }
 
   // Whether, after an output, `engine` (numbered `generation`, built for
@@ -425,10 +428,7 @@ class SimpLex::Engine::Scan {
       const std::uint32_t failLength = info.failLength;  // read before the output: it may free the engine
       const std::uint32_t jump = info.jump;
       const std::uint32_t jumpDepth = info.jumpDepth;
-      if (info.failRecord != kNone)
-        EmitToken(lexer, info.failRecord, failLength);
-      else
-        EmitChar(lexer, count, info.lead);
+      EmitMismatch(lexer, info, count);
       first += failLength;
       if (stale()) return Replaced(PositionOf(furthest), PositionOf(first));
       node = jump;
