@@ -3,13 +3,8 @@
 # at the guide's own line.
 cmake_minimum_required(VERSION 3.25)
 
-file(READ ${MARKDOWN} text)
-# Work line by line; brackets and semicolons in code must survive the list.
-string(REPLACE "\r\n" "\n" text "${text}")
-string(REPLACE ";" "<semicolon>" text "${text}")
-string(REPLACE "[" "<open>" text "${text}")
-string(REPLACE "]" "<close>" text "${text}")
-string(REPLACE "\n" ";" lines "${text}")
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/TevrinMarkdownLines.cmake)
+tevrin_markdown_lines(${MARKDOWN} lines)
 
 set(code "// Generated from ${MARKDOWN}; edit the guide, not this file.\n")
 set(inside FALSE)
@@ -38,7 +33,5 @@ if(blocks EQUAL 0)
   message(FATAL_ERROR "${MARKDOWN}: no ```cpp block to compile")
 endif()
 
-string(REPLACE "<semicolon>" ";" code "${code}")
-string(REPLACE "<open>" "[" code "${code}")
-string(REPLACE "<close>" "]" code "${code}")
+tevrin_markdown_unescape(code)
 file(WRITE ${OUTPUT} "${code}")

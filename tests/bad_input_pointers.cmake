@@ -3,13 +3,8 @@
 # table row named in quotes after it appears in that test's source file.
 cmake_minimum_required(VERSION 3.25)
 
-file(READ ${DOC} text)
-# Work line by line; semicolons and brackets must survive the list.
-string(REPLACE "\r\n" "\n" text "${text}")
-string(REPLACE ";" "<semicolon>" text "${text}")
-string(REPLACE "[" "<open>" text "${text}")
-string(REPLACE "]" "<close>" text "${text}")
-string(REPLACE "\n" ";" lines "${text}")
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/TevrinMarkdownLines.cmake)
+tevrin_markdown_lines(${DOC} lines)
 
 file(GLOB_RECURSE sources ${TESTS}/*.cpp)
 set(index 0)
