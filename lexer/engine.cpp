@@ -19,7 +19,7 @@ struct Pending {
 }  // namespace
 
 SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
-    : generation(gen), count(patterns.Count()), classOf() {
+    : generation(gen), count(patterns.Count()), classOf(), startsPattern(), startCount(0), startByte(0) {
   std::vector<const unsigned char*> texts(count);
   std::vector<std::uint32_t> lengths(count);
   pathStart.assign(std::size_t{count} + 1, 0);
@@ -192,6 +192,14 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
     }
     info.jumpDepth = nodes[info.jump].depth;
     info.jumpBase = slots[info.jump].base;
+  }
+
+  // The bytes that begin a pattern: the root's children.
+  for (unsigned int byte = 1; byte < 256; ++byte) {
+    if (classOf[byte] == 0 || slots[classOf[byte]].check != kRoot) continue;
+    startsPattern[byte] = true;
+    startByte = static_cast<unsigned char>(byte);
+    ++startCount;
   }
 
   // The pending node of each (record, length) that names one.

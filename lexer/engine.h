@@ -22,7 +22,9 @@
 #ifndef TEVRIN_LEXER_ENGINE_H
 #define TEVRIN_LEXER_ENGINE_H
 
+#include <cstddef>  // std::size_t
 #include <cstdint>  // std::uint8_t, std::int32_t, std::uint32_t, std::uint64_t
+#include <cstring>  // std::memchr
 #include <vector>
 
 #include "tevrin/lexer.h"
@@ -86,8 +88,34 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   }
   /// The length of record `index` when the engine was built.
   std::uint32_t Length(std::uint32_t index) const { return pathStart[index + 1] - pathStart[index]; }
-  /// One Input or Flush working through its characters (lexer.cpp).
+  /// Where a scan's results go (lexer.cpp): the lexer's Output operations,
+  /// or a batch of items for Scan's sink.
+  class Outputs;
+  class Items;
+  /// One Input, Flush, Scan or Finish working through its characters
+  /// (lexer.cpp), sending its results to an Outputs or an Items.
+  template <class Emit>
   class Scan;
+  using OutputScan = Scan<Outputs>;
+  /// SimpLex::ScanBatch and SimpLex::FinishBatch (lexer.cpp).
+  static std::size_t ScanItems(SimpLex& lexer, const char* text, std::size_t length, ScanCursor& cursor,
+                               ScanItem* items);
+  static std::size_t FinishItems(SimpLex& lexer, ScanCursor& cursor, ScanItem* items);
+  static void Advance(ScanCursor& cursor, const char* held, std::size_t heldLength, std::size_t stop,
+                      std::size_t length);
+
+  /// The first of the bytes [p, end) that begins a pattern, or `end`: from
+  /// idle, the bytes before it pass through. One byte is searched for with
+  /// memchr, more through a table.
+  const unsigned char* NextStart(const unsigned char* p, const unsigned char* end) const {
+    if (p == end) return end;  // an empty text may have no address at all
+    if (startCount == 1) {
+      const void* found = std::memchr(p, startByte, static_cast<std::size_t>(end - p));
+      return found != nullptr ? static_cast<const unsigned char*>(found) : end;
+    }
+    while (p != end && !startsPattern[*p]) ++p;
+    return p;
+  }
 
   /// Distinguishes this engine from every earlier engine of the same lexer,
   /// even one that had the same address: an outer Input or Flush compares it
@@ -98,6 +126,11 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   std::uint32_t count;
   /// Byte -> class: 0 for bytes in no pattern (NUL among them), else 1..classes-1.
   std::uint8_t classOf[256];
+  /// Byte -> whether some pattern begins with it; how many bytes do, and the
+  /// last of them.
+  bool startsPattern[256];
+  unsigned int startCount;
+  unsigned char startByte;
   std::vector<Slot> slots;  ///< the double array; every node's base + any class is in range
   std::vector<Node> nodes;  ///< by slot; meaningful for the nodes with children
   /// Per record, its first entry in pathNodes; one more entry ends the last.

@@ -35,24 +35,96 @@ struct Text {
   std::size_t givenLength;
 
   std::size_t Size() const { return heldLength + givenLength; }
-  unsigned char At(std::size_t at) const {
-    return static_cast<unsigned char>(at < heldLength ? held[at] : given[at - heldLength]);
+  const unsigned char* Address(std::size_t at) const {
+    return reinterpret_cast<const unsigned char*>(at < heldLength ? held + at : given + (at - heldLength));
   }
+  unsigned char At(std::size_t at) const { return *Address(at); }
 };
 
-// One Input or one settling step of Flush. It runs on the engine from every
-// state that input alone reaches from idle, and by the plain procedure (each
-// pattern in list order, the held characters given back on a mismatch) from
-// any other, until an output leaves it idle with an engine that describes the
-// list. After every output it checks that no inner call replaced the engine;
-// if one did, it goes on from idle with what is there. The lexer's members
-// are written only before an output and at the end: in between the state
-// lives in the scan, and whatever an Output override left in the members is
-// overwritten, as the output's own state change would.
+// Where a scan's results go: the lexer's Output operations, or a batch of
+// items for Scan's sink. Both take the results in stream order; a scan asks
+// after each result whether it must stop or look again at the lexer
+// (`Stale`).
+//
+// Outputs: each result is an Output call, made after the state change that
+// the plain procedure makes before it. An override may change the lexer, so
+// after every output the scan checks whether its engine still serves it.
+class SimpLex::Engine::Outputs {
+ public:
+  static constexpr bool kItems = false;
+  explicit Outputs(SimpLex& lexer) : mLexer(lexer) {}
+
+  void Token(std::uint32_t record, std::uint32_t length) {
+    mLexer.mPatternIndex = record;
+    mLexer.mMatched = length;
+    mLexer.Output(RecordAt(mLexer.mPatterns, record)->mToken);
+  }
+  void Char(std::uint32_t count, const unsigned char* at) { Char(count, *at); }
+  void Char(std::uint32_t count, unsigned char ch) {
+    mLexer.mPatternIndex = count;
+    mLexer.mMatched = 0;
+    mLexer.Output(static_cast<char>(ch));
+  }
+
+ private:
+  SimpLex& mLexer;
+};
+
+// Items: each result is written into the caller's batch, pass-through
+// characters as runs that grow while they stay contiguous. Nothing outside
+// the lexer runs during the scan, so the engine never goes stale; `Stale`
+// instead says that the batch is full, and only after a token, so that a
+// stop never splits a run: between two tokens come at most two runs (held
+// characters, then given ones), which the room kept free holds.
+class SimpLex::Engine::Items {
+ public:
+  static constexpr bool kItems = true;
+  static constexpr std::size_t kRoom = 3;  // two runs and a token
+  Items(const CVArray& patterns, ScanItem* items) : mPatterns(patterns), mItems(items) {}
+
+  void Token(std::uint32_t record, std::uint32_t) {
+    mItems[mCount++] = ScanItem{RecordAt(mPatterns, record), 0};
+    mRunEnd = nullptr;
+    mFull = mCount + kRoom > kScanBatch;
+  }
+  void Char(std::uint32_t, const unsigned char* at) { Chars(at, 1); }
+  void Chars(const unsigned char* at, std::size_t count) {
+    if (at == mRunEnd) {
+      mItems[mCount - 1].count += count;
+    } else {
+      mItems[mCount++] = ScanItem{at, count};
+    }
+    mRunEnd = at + count;
+  }
+  bool Full() const { return mFull; }
+  // Whether a result that may be a token still fits without a stop.
+  bool HasRoom() const { return mCount + kRoom + 1 <= kScanBatch; }
+  std::size_t Count() const { return mCount; }
+
+ private:
+  const CVArray& mPatterns;
+  ScanItem* mItems;
+  std::size_t mCount = 0;
+  const unsigned char* mRunEnd = nullptr;  // past the last run; null after a token
+  bool mFull = false;
+};
+
+// One Input, one settling step of Flush, or one batch of Scan or Finish. It
+// runs on the engine from every state that input alone reaches from idle,
+// and by the plain procedure (each pattern in list order, the held
+// characters given back on a mismatch) from any other, until an output
+// leaves it idle with an engine that describes the list. With Outputs, after
+// every output it checks that no inner call replaced the engine; if one did,
+// it goes on from idle with what is there. The lexer's members are written
+// only before an output and at the end: in between the state lives in the
+// scan, and whatever an Output override left in the members is overwritten,
+// as the output's own state change would. With Items it stops after a token
+// once the batch is full, idle, and the caller goes on from there.
+template <class Emit>
 class SimpLex::Engine::Scan {
  public:
-  Scan(SimpLex& lexer, const Text& text, std::size_t frontier)
-      : mLexer(lexer), mText(text), mFrontier(frontier) {}
+  Scan(SimpLex& lexer, Emit& emit, const Text& text, std::size_t frontier)
+      : mLexer(lexer), mEmit(emit), mText(text), mFrontier(frontier) {}
 
   void StartEngine(const Engine* engine, std::uint32_t node, std::size_t start, std::size_t position) {
     mUseEngine = true;
@@ -71,8 +143,9 @@ class SimpLex::Engine::Scan {
   }
 
   // Works through the text; returns the position where it stopped: the end,
-  // or the start of a character's call that found the pattern list empty
-  // (an Output override emptied it), which the caller feeds as such a call.
+  // the start of a character's call that found the pattern list empty (an
+  // Output override emptied it), which the caller feeds as such a call, or
+  // with Items the position after the token that filled the batch.
   std::size_t Run() {
     for (;;) {
       Step step;
@@ -83,19 +156,70 @@ class SimpLex::Engine::Scan {
       else
         step = RunEngine();
       if (step == Step::kDone) return mText.Size();
-      if (step == Step::kNoPatterns) return mPos;
+      if (step == Step::kNoPatterns || step == Step::kStopped) return mPos;
     }
+  }
+
+  // Scans from the lexer's state as Input(char) for each given character of
+  // `text` would, after its held ones: on entry the characters to lex again
+  // from idle (none while a match is pending), replaced here by the pending
+  // match's held characters when there is one. Returns the position where
+  // the scan stopped (see Run). Requires: the lexer has patterns.
+  static std::size_t Lex(SimpLex& lexer, Emit& emit, Text& text) {
+    const std::uint32_t count = lexer.mPatterns.Count();
+    std::uint32_t index = lexer.mPatternIndex;
+    std::uint32_t matched = lexer.mMatched;
+    // Only a partial match, or a start position part-way down the list (Flush
+    // feeding characters back), is carried on; anything else (left by an
+    // Output override calling back in) starts afresh.
+    if (matched == 0 ? index >= count : !IsPartialMatch(lexer.mPatterns, index, matched)) {
+      index = 0;
+      matched = 0;
+    }
+    std::optional<KXString> held;  // an Output override may free the record, not its text
+    if (matched != 0) {
+      held.emplace(RecordAt(lexer.mPatterns, index)->mText);
+      text.held = held->Access();
+      text.heldLength = matched;
+    }
+    Scan scan(lexer, emit, text, text.heldLength + 1);
+    const Engine* engine = ForList(lexer);
+    std::uint32_t node = kNone;
+    if (engine != nullptr) {
+      if (matched == 0)
+        node = index == 0 ? kRoot : kNone;
+      else if (matched < engine->Length(index))
+        node = engine->Canonical(index, matched);
+    }
+    if (node != kNone)
+      scan.StartEngine(engine, node, 0, matched);
+    else
+      scan.StartPlain(index, matched, matched);
+    return scan.Run();
+  }
+
+  // The output of a mismatch at a pending node: the record that completes
+  // there, or the first held character (`lead`, as a value or its address).
+  // Reads the node before the output, which may free the engine.
+  template <class Lead>
+  static void EmitMismatch(Emit& emit, const Node& info, std::uint32_t count, Lead lead) {
+    if (info.failRecord != kNone)
+      emit.Token(info.failRecord, info.failLength);
+    else
+      emit.Char(count, lead);
   }
 
   // Feeds `length` characters as that many Input(char) calls would.
   static void Feed(SimpLex& lexer, const char* text, std::size_t length) {
+    Outputs emit(lexer);
     std::size_t at = 0;
     while (at < length) {
       if (lexer.mPatterns.Count() == 0) {
         lexer.Output(text[at++]);
         continue;
       }
-      at += Calls(lexer, text + at, length - at);
+      Text given{nullptr, 0, text + at, length - at};
+      at += Lex(lexer, emit, given) - given.heldLength;
     }
   }
 
@@ -113,6 +237,7 @@ class SimpLex::Engine::Scan {
     const std::uint32_t count = engine->count;
     const std::uint64_t generation = engine->generation;
     const std::uint8_t byteClass = engine->classOf[static_cast<unsigned char>(ch)];
+    Outputs emit(lexer);
     std::uint32_t start = 0;
     for (;;) {
       const Node& info = nodes[node];
@@ -120,7 +245,7 @@ class SimpLex::Engine::Scan {
       const std::uint32_t jump = info.jump;
       const std::uint32_t jumpDepth = info.jumpDepth;
       const std::int32_t jumpBase = info.jumpBase;
-      EmitMismatch(lexer, info, count);
+      EmitMismatch(emit, info, count, info.lead);
       start += failLength;
       const bool outdated = Outdated(lexer, engine, generation, count);
       if (outdated || start + jumpDepth != matched) {
@@ -138,9 +263,9 @@ class SimpLex::Engine::Scan {
           engine->Remember(lexer.mPatternIndex, jumpDepth + 1, next, slot.base);
           return;
         }
-        EmitToken(lexer, static_cast<std::uint32_t>(~slot.base), jumpDepth + 1);
+        emit.Token(static_cast<std::uint32_t>(~slot.base), jumpDepth + 1);
       } else if (node == kRoot) {
-        EmitChar(lexer, count, static_cast<unsigned char>(ch));
+        emit.Char(count, static_cast<unsigned char>(ch));
       } else {
         continue;
       }
@@ -156,7 +281,8 @@ class SimpLex::Engine::Scan {
                                        std::uint32_t matched, char ch, std::uint32_t node, std::size_t start,
                                        std::size_t position) {
     const Text text{held.Access(), matched, &ch, 1};
-    Scan scan(lexer, text, std::size_t{matched} + 1);
+    Outputs emit(lexer);
+    Scan scan(lexer, emit, text, std::size_t{matched} + 1);
     if (engine == nullptr)
       scan.Resume(start);
     else
@@ -178,13 +304,14 @@ class SimpLex::Engine::Scan {
     const Node info = engine->nodes[node];
     const std::uint64_t generation = engine->generation;
     const std::uint32_t count = engine->count;
-    EmitMismatch(lexer, info, count);
+    Outputs emit(lexer);
+    EmitMismatch(emit, info, count, info.lead);
     lexer.mPatternIndex = 0;
     lexer.mMatched = 0;
     std::size_t stop = info.failLength;
     if (!Outdated(lexer, engine, generation, count)) {
       const std::size_t position = info.failLength + info.jumpDepth;
-      Scan scan(lexer, Text{nullptr, 0, held, matched}, position);
+      Scan scan(lexer, emit, Text{nullptr, 0, held, matched}, position);
       scan.StartEngine(engine, info.jump, info.failLength, position);
       stop = scan.Run();
     }
@@ -192,64 +319,7 @@ class SimpLex::Engine::Scan {
   }
 
  private:
-  enum class Step { kDone, kSwitched, kNoPatterns };
-
-  // Calls from the current state through as many of the `length` given
-  // characters as the pattern list lasts (at least one); returns how many.
-  // Requires: the lexer has patterns.
-  static std::size_t Calls(SimpLex& lexer, const char* given, std::size_t length) {
-    const std::uint32_t count = lexer.mPatterns.Count();
-    std::uint32_t index = lexer.mPatternIndex;
-    std::uint32_t matched = lexer.mMatched;
-    // Only a partial match, or a start position part-way down the list (Flush
-    // feeding characters back), is carried on; anything else (left by an
-    // Output override calling back in) starts afresh.
-    if (matched == 0 ? index >= count : !IsPartialMatch(lexer.mPatterns, index, matched)) {
-      index = 0;
-      matched = 0;
-    }
-    std::optional<KXString> held;  // an Output override may free the record, not its text
-    Text text{nullptr, 0, given, length};
-    if (matched != 0) {
-      held.emplace(RecordAt(lexer.mPatterns, index)->mText);
-      text.held = held->Access();
-      text.heldLength = matched;
-    }
-    Scan scan(lexer, text, std::size_t{matched} + 1);
-    const Engine* engine = ForList(lexer);
-    std::uint32_t node = kNone;
-    if (engine != nullptr) {
-      if (matched == 0)
-        node = index == 0 ? kRoot : kNone;
-      else if (matched < engine->Length(index))
-        node = engine->Canonical(index, matched);
-    }
-    if (node != kNone)
-      scan.StartEngine(engine, node, 0, matched);
-    else
-      scan.StartPlain(index, matched, matched);
-    return scan.Run() - matched;
-  }
-
-  static void EmitToken(SimpLex& lexer, std::uint32_t record, std::uint32_t length) {
-    lexer.mPatternIndex = record;
-    lexer.mMatched = length;
-    lexer.Output(RecordAt(lexer.mPatterns, record)->mToken);
-  }
-  static void EmitChar(SimpLex& lexer, std::uint32_t count, unsigned char ch) {
-    lexer.mPatternIndex = count;
-    lexer.mMatched = 0;
-    lexer.Output(static_cast<char>(ch));
-  }
-  // The output of a mismatch at a pending node: the record that completes
-  // there, or the first held character. Reads the node before the output,
-  // which may free the engine.
-  static void EmitMismatch(SimpLex& lexer, const Node& info, std::uint32_t count) {
-    if (info.failRecord != kNone)
-      EmitToken(lexer, info.failRecord, info.failLength);
-    else
-      EmitChar(lexer, count, info.lead);
-  }
+  enum class Step { kDone, kSwitched, kNoPatterns, kStopped };
 
   // Whether, after an output, `engine` (numbered `generation`, built for
   // `count` records) no longer serves the lexer: an inner call replaced it,
@@ -261,7 +331,14 @@ class SimpLex::Engine::Scan {
     const bool same = (lexer.mEngine == engine) & (lexer.mPatterns.Count() == count);
     return !same || engine->generation != generation;
   }
-  bool Stale() const { return Outdated(mLexer, mEngine, mGeneration, mCount); }
+  // After an output: whether the scan must leave its loop (Outputs: the
+  // engine no longer serves the lexer; Items: the batch is full).
+  bool Stale() const {
+    if constexpr (Emit::kItems)
+      return mEmit.Full();
+    else
+      return Outdated(mLexer, mEngine, mGeneration, mCount);
+  }
   // Idle at `position` after an output: on the lexer's engine when it
   // describes the list, else by the plain procedure.
   // An engine left stale by the output is built again here; should that
@@ -278,11 +355,17 @@ class SimpLex::Engine::Scan {
     return Step::kSwitched;
   }
   void Reached(std::size_t position) { mFrontier = std::max(mFrontier, position); }
-  // After an output that left the engine stale: every character before
-  // `reached` has been read, and the scan goes on from idle at `resume`.
+  // After an output that Stale answered: with Outputs, every character
+  // before `reached` has been read, and the scan goes on from idle at
+  // `resume`; with Items the batch ends there, idle.
   Step Replaced(std::size_t reached, std::size_t resume) {
-    Reached(reached);
-    return Resume(resume);
+    if constexpr (Emit::kItems) {
+      Resume(resume);
+      return Step::kStopped;
+    } else {
+      Reached(reached);
+      return Resume(resume);
+    }
   }
 
   void WriteEngineState(std::uint32_t node, std::size_t matched) {
@@ -322,7 +405,7 @@ class SimpLex::Engine::Scan {
           node = next;
           continue;
         }
-        EmitToken(mLexer, static_cast<std::uint32_t>(~slot.base), static_cast<std::uint32_t>(pos - start));
+        mEmit.Token(static_cast<std::uint32_t>(~slot.base), static_cast<std::uint32_t>(pos - start));
         if (Stale()) return Replaced(pos, pos);
         start = pos;
         node = kRoot;
@@ -330,12 +413,9 @@ class SimpLex::Engine::Scan {
       }
       Reached(pos + 1);
       const Node info = nodes[node];
-      if (info.failRecord != kNone)
-        EmitToken(mLexer, info.failRecord, info.failLength);
-      else
-        EmitChar(mLexer, count, node == kRoot ? mText.At(start) : info.lead);
+      EmitMismatch(mEmit, info, count, mText.Address(start));
       start += info.failLength;
-      if (Stale()) return Resume(start);
+      if (Stale()) return Replaced(pos + 1, start);
       node = info.jump;
       pos = start + info.jumpDepth;
     }
@@ -351,11 +431,16 @@ class SimpLex::Engine::Scan {
   // nothing but the outputs and the check after each touches memory that an
   // Output override could change.
   Step RunGiven() {
-    SimpLex& lexer = mLexer;
     const Engine* const engine = mEngine;
     const std::uint64_t generation = mGeneration;
     const std::uint32_t count = engine->count;
-    const auto stale = [&] { return Outdated(lexer, engine, generation, count); };
+    const auto stale = [&] {
+      if constexpr (Emit::kItems)
+        return mEmit.Full();
+      else
+        return Outdated(mLexer, engine, generation, count);
+    };
+    Emit& emit = mEmit;
     const Slot* const slots = engine->slots.data();
     const Node* const nodes = engine->nodes.data();
     const std::uint8_t* const classOf = engine->classOf;
@@ -371,6 +456,13 @@ class SimpLex::Engine::Scan {
         // root's children are at its base 0, so a byte's class is its slot.
         Slot slot;
         for (;;) {
+          if constexpr (Emit::kItems) {
+            // Nothing runs between the characters: skip to the next one
+            // that begins a pattern.
+            const unsigned char* const next = engine->NextStart(p, end);
+            if (next != p) emit.Chars(p, static_cast<std::size_t>(next - p));
+            p = next;
+          }
           if (p == end) {
             Reached(PositionOf(furthest));
             WriteEngineState(kRoot, 0);
@@ -380,7 +472,7 @@ class SimpLex::Engine::Scan {
           }
           slot = slots[classOf[*p]];
           if (slot.check == kRoot) break;
-          EmitChar(lexer, count, *p);
+          emit.Char(count, p);
           ++p;
           if (stale()) return Replaced(PositionOf(std::max(furthest, p)), PositionOf(p));
         }
@@ -388,7 +480,7 @@ class SimpLex::Engine::Scan {
         node = classOf[*p];
         ++p;
         if (slot.base < 0) {
-          EmitToken(lexer, static_cast<std::uint32_t>(~slot.base), 1);
+          emit.Token(static_cast<std::uint32_t>(~slot.base), 1);
           if (stale()) return Replaced(PositionOf(std::max(furthest, p)), PositionOf(p));
           node = kRoot;
           continue;
@@ -406,7 +498,7 @@ class SimpLex::Engine::Scan {
         }
         ++p;
         if (slot.base < 0) {
-          EmitToken(lexer, static_cast<std::uint32_t>(~slot.base), static_cast<std::uint32_t>(p - first));
+          emit.Token(static_cast<std::uint32_t>(~slot.base), static_cast<std::uint32_t>(p - first));
           if (stale()) return Replaced(PositionOf(std::max(furthest, p)), PositionOf(p));
           node = kRoot;
           break;
@@ -428,7 +520,7 @@ class SimpLex::Engine::Scan {
       const std::uint32_t failLength = info.failLength;  // read before the output: it may free the engine
       const std::uint32_t jump = info.jump;
       const std::uint32_t jumpDepth = info.jumpDepth;
-      EmitMismatch(lexer, info, count);
+      EmitMismatch(emit, info, count, first);
       first += failLength;
       if (stale()) return Replaced(PositionOf(furthest), PositionOf(first));
       node = jump;
@@ -466,9 +558,9 @@ class SimpLex::Engine::Scan {
                static_cast<unsigned char>(RecordAt(mLexer.mPatterns, mIndex)->mText.Access()[0]) != top)
           ++mIndex;
         if (mIndex == count) {
-          EmitChar(mLexer, count, top);
+          mEmit.Char(count, mText.Address(mPos));
           ++mPos;
-          if (AfterPlainOutput()) return Step::kSwitched;
+          if (AfterPlainOutput()) return mStopped ? Step::kStopped : Step::kSwitched;
           continue;
         }
       }
@@ -476,8 +568,8 @@ class SimpLex::Engine::Scan {
       if (static_cast<unsigned char>(record->mText.Access()[mMatched]) == top) {
         ++mPos;
         if (++mMatched == record->mText.Length()) {
-          EmitToken(mLexer, mIndex, mMatched);
-          if (AfterPlainOutput()) return Step::kSwitched;
+          mEmit.Token(mIndex, mMatched);
+          if (AfterPlainOutput()) return mStopped ? Step::kStopped : Step::kSwitched;
         }
         continue;
       }
@@ -486,26 +578,30 @@ class SimpLex::Engine::Scan {
       mPos -= mMatched;
       mMatched = 0;
       if (++mIndex == count) {
-        EmitChar(mLexer, count, mText.At(mPos));
+        mEmit.Char(count, mText.Address(mPos));
         ++mPos;
-        if (AfterPlainOutput()) return Step::kSwitched;
+        if (AfterPlainOutput()) return mStopped ? Step::kStopped : Step::kSwitched;
       }
     }
     mLexer.mPatternIndex = mIndex;
     mLexer.mMatched = mMatched;
     return Step::kDone;
   }
-  // After an output: idle; true when it goes on with the engine.
+  // After an output: idle; true when it goes on with the engine, or (Items)
+  // when the batch ends here.
   bool AfterPlainOutput() {
     Resume(mPos);
-    return mUseEngine;
+    if constexpr (Emit::kItems) mStopped = mEmit.Full();
+    return mUseEngine || mStopped;
   }
 
   SimpLex& mLexer;
+  Emit& mEmit;
   const Text mText;
   std::size_t mFrontier;  // the first position whose character's call has not begun
 
   bool mUseEngine = false;
+  bool mStopped = false;  // Items: the batch ended after a token
   // On the engine: the node, the start position and the next position.
   const Engine* mEngine = nullptr;
   std::uint64_t mGeneration = 0;
@@ -517,6 +613,95 @@ class SimpLex::Engine::Scan {
   std::uint32_t mIndex = 0;
   std::uint32_t mMatched = 0;
 };
+
+// ---- Scan and Finish: results in batches ------------------------------------------
+
+// One batch of Scan: lexes on from the cursor (held characters left by the
+// previous batch, then text[at..]) until the batch is full or the text ends.
+std::size_t SimpLex::Engine::ScanItems(SimpLex& lexer, const char* text, std::size_t length,
+                                       ScanCursor& cursor, ScanItem* items) {
+  Items emit(lexer.mPatterns, items);
+  const char* const given = text + cursor.at;
+  const std::size_t givenLength = length - cursor.at;
+  if (givenLength == 0 && cursor.heldLength == 0) {
+    // Nothing to lex, as Input of no characters: the state stays.
+    cursor.more = false;
+    return 0;
+  }
+  if (lexer.mPatterns.Count() == 0) {
+    // Without patterns every character passes through and the state stays.
+    if (givenLength != 0) emit.Chars(reinterpret_cast<const unsigned char*>(given), givenLength);
+    cursor.at = length;
+    cursor.more = false;
+    return emit.Count();
+  }
+  Text scanned{cursor.held, cursor.heldLength, given, givenLength};
+  const std::size_t stop = Scan<Items>::Lex(lexer, emit, scanned);
+  Advance(cursor, scanned.held, scanned.heldLength, stop, length);
+  return emit.Count();
+}
+
+// Moves `cursor` past `stop` positions of the text that a batch scanned:
+// `heldLength` characters at `held`, then the cursor's given ones, up to
+// `length` of them in all.
+void SimpLex::Engine::Advance(ScanCursor& cursor, const char* held, std::size_t heldLength, std::size_t stop,
+                              std::size_t length) {
+  if (stop < heldLength) {
+    cursor.held = held + stop;
+    cursor.heldLength = heldLength - stop;
+  } else {
+    cursor.at += stop - heldLength;
+    cursor.held = nullptr;
+    cursor.heldLength = 0;
+  }
+  cursor.more = cursor.heldLength != 0 || cursor.at != length;
+}
+
+// One batch of Finish: the held characters left by the previous batch, then
+// Flush's rounds, each settling the pending match: the output its mismatch
+// makes, then the rest of the held characters lexed again.
+std::size_t SimpLex::Engine::FinishItems(SimpLex& lexer, ScanCursor& cursor, ScanItem* items) {
+  Items emit(lexer.mPatterns, items);
+  for (;;) {
+    if (cursor.heldLength != 0) {
+      Text scanned{cursor.held, cursor.heldLength, nullptr, 0};
+      const std::size_t stop = Scan<Items>::Lex(lexer, emit, scanned);
+      Advance(cursor, scanned.held, scanned.heldLength, stop, 0);
+      if (cursor.more) return emit.Count();
+    }
+    const std::uint32_t index = lexer.mPatternIndex;
+    const std::uint32_t matched = lexer.mMatched;
+    if (!IsPartialMatch(lexer.mPatterns, index, matched)) break;
+    if (!emit.HasRoom()) {
+      cursor.more = true;
+      return emit.Count();
+    }
+    const unsigned char* const held =
+        reinterpret_cast<const unsigned char*>(RecordAt(lexer.mPatterns, index)->mText.Access());
+    std::size_t from = 0;
+    const Engine* const engine = ForList(lexer);
+    const std::uint32_t node =
+        engine != nullptr && matched < engine->Length(index) ? engine->Canonical(index, matched) : kNone;
+    if (node != kNone) {
+      const Node& info = engine->nodes[node];
+      Scan<Items>::EmitMismatch(emit, info, engine->count, held);
+      lexer.mPatternIndex = 0;
+      from = info.failLength;
+    } else if (++lexer.mPatternIndex == lexer.mPatterns.Count()) {
+      // The plain pass: every pattern has failed at this start position.
+      emit.Chars(held, 1);
+      lexer.mPatternIndex = 0;
+      from = 1;
+    }
+    lexer.mMatched = 0;
+    cursor.held = reinterpret_cast<const char*>(held) + from;
+    cursor.heldLength = matched - from;
+  }
+  lexer.mPatternIndex = 0;
+  lexer.mMatched = 0;
+  cursor.more = false;
+  return emit.Count();
+}
 
 // ---- SimpLex ---------------------------------------------------------------------
 
@@ -608,7 +793,7 @@ void SimpLex::Input(char ch) {
   if (engine == nullptr || engine->count != count) {
     engine = Engine::Rebuild(*this);  // the patterns changed since the last build
     if (engine == nullptr) {
-      Engine::Scan::FeedOne(*this, ch);
+      Engine::OutputScan::FeedOne(*this, ch);
       return;
     }
   }
@@ -623,7 +808,7 @@ void SimpLex::Input(char ch) {
   std::int32_t base = 0;
   if (matched == 0) {
     if (index != 0 && index < count) {
-      Engine::Scan::FeedOne(*this, ch);  // a start part-way down the list
+      Engine::OutputScan::FeedOne(*this, ch);  // a start part-way down the list
       return;
     }
   } else if (index == engine->remembered.index && matched == engine->remembered.matched) {
@@ -632,7 +817,7 @@ void SimpLex::Input(char ch) {
   } else if (index < count && matched < engine->Length(index)) {
     node = engine->Canonical(index, matched);
     if (node == Engine::kNone) {
-      Engine::Scan::FeedOne(*this, ch);
+      Engine::OutputScan::FeedOne(*this, ch);
       return;
     }
     base = slots[node].base;
@@ -663,12 +848,20 @@ void SimpLex::Input(char ch) {
     mMatched = 0;
     return;
   }
-  Engine::Scan::Mismatch(*this, engine, node, index, matched, ch);
+  Engine::OutputScan::Mismatch(*this, engine, node, index, matched, ch);
 }
 
 void SimpLex::Input(const char* text, std::size_t length) {
   if (text == nullptr) return;
-  Engine::Scan::Feed(*this, text, length);
+  Engine::OutputScan::Feed(*this, text, length);
+}
+
+std::size_t SimpLex::ScanBatch(const char* text, std::size_t length, ScanCursor& cursor, ScanItem* items) {
+  return Engine::ScanItems(*this, text, length, cursor, items);
+}
+
+std::size_t SimpLex::FinishBatch(ScanCursor& cursor, ScanItem* items) {
+  return Engine::FinishItems(*this, cursor, items);
 }
 
 void SimpLex::Reset() {
@@ -689,7 +882,7 @@ void SimpLex::Flush() {
     if (engine != nullptr && matched < engine->Length(index)) {
       const std::uint32_t node = engine->Canonical(index, matched);
       if (node != Engine::kNone) {
-        Engine::Scan::Settle(*this, engine, node, text, matched);
+        Engine::OutputScan::Settle(*this, engine, node, text, matched);
         continue;
       }
     }
@@ -704,7 +897,7 @@ void SimpLex::Flush() {
       mMatched = 0;
       from = 1;
     }
-    Engine::Scan::Feed(*this, text + from, matched - from);
+    Engine::OutputScan::Feed(*this, text + from, matched - from);
   }
   // Already idle unless an Output override called back in or a derived class
   // wrote a state that is no partial match.

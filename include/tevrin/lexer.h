@@ -123,6 +123,44 @@ class TEVRIN_EXPORT SimpLex {
   /// Reset then brings the lexer back to idle.
   virtual void Flush();
 
+  /// Lexes `length` characters of `text` exactly as Input(text, length)
+  /// would, from and to the same state (so that Scan, Input and Flush may be
+  /// mixed on one stream), but hands the results to `sink` instead of the
+  /// Output operations, in stream order: `sink.Token(record)` for each
+  /// recognised pattern (the lexer's record, whose mToken Output(int) would
+  /// get) and `sink.Text(chars, count)` for each run of pass-through
+  /// characters. The runs and tokens, taken in order and a run character by
+  /// character, are the Output calls that Input would make. A run is as long
+  /// as the input allows: it ends at a token, at the end of the call, or
+  /// where characters given back from a match pending when the call began
+  /// (they lie in that pattern's text) meet the new ones. The characters and
+  /// the record are valid during the sink's call. From idle, the bytes that
+  /// begin no pattern are skipped at the speed of a memory search. Calls no
+  /// virtual function and allocates nothing, except to build the matching
+  /// engine as Input does (when that fails, std::bad_alloc reaches the
+  /// caller with the lexer unchanged). A null `text` does nothing.
+  ///
+  /// `Sink` is any type with `void Token(const SimpLex::Pattern&)` and
+  /// `void Text(const char*, std::size_t)`; its calls are inlined here.
+  /// Requires: the sink neither changes nor destroys the lexer during the
+  /// call (no Input, Flush, Reset, Scan, Finish, AddPattern or assignment)
+  /// and does not rely on its state, which runs ahead of the results: the
+  /// library makes them in batches, one call into it per batch of up to
+  /// kScanBatch results, rather than one call per result. An exception from
+  /// the sink reaches the caller and leaves the lexer idle; the results not
+  /// yet handed over are lost.
+  template <class Sink>
+  void Scan(const char* text, std::size_t length, Sink& sink);
+  /// Flush's counterpart for a sink: settles a pending partial match at the
+  /// end of the input, handing the held characters to `sink` (as tokens of
+  /// shorter patterns and runs of characters) exactly as Flush would give
+  /// them to the Output operations, and ends idle. Does nothing when idle.
+  /// Calls no virtual function (Flush itself is not called, even when a
+  /// derived class overrides it); the sink's rules, allocation and failure
+  /// behaviour are Scan's.
+  template <class Sink>
+  void Finish(Sink& sink);
+
  protected:
   /// Registers `pattern` with `token`. The list stays ordered by decreasing
   /// length, a new pattern before every existing one of the same length, so
@@ -165,6 +203,31 @@ class TEVRIN_EXPORT SimpLex {
   ///@}
 
  private:
+  /// One result of a batch: a token (`count` 0, `where` its record) or a run
+  /// of `count` pass-through characters at `where`.
+  struct ScanItem {
+    const void* where;
+    std::size_t count;
+  };
+  /// Where a Scan or Finish goes on between batches: `heldLength` characters
+  /// at `held` (in a pattern's text) to lex again from idle, then text[at..];
+  /// `more` while anything is left.
+  struct ScanCursor {
+    const char* held;
+    std::size_t heldLength;
+    std::size_t at;
+    bool more;
+  };
+  /// The most results a batch holds (16 bytes each, on the caller's stack).
+  static constexpr std::size_t kScanBatch = 128;
+  /// The exported cores of Scan and Finish: the next batch of results, into
+  /// `items`, and the cursor moved past them; returns how many.
+  std::size_t ScanBatch(const char* text, std::size_t length, ScanCursor& cursor, ScanItem* items);
+  std::size_t FinishBatch(ScanCursor& cursor, ScanItem* items);
+  /// Hands a batch to the sink; the lexer ends idle if the sink throws.
+  template <class Sink>
+  void Deliver(const ScanItem* items, std::size_t count, Sink& sink);
+
   class Engine;
   /// Added to the members above: the matching engine for mPatterns, built by
   /// the first Input or Flush after the list changes (copied with the lexer
@@ -173,5 +236,40 @@ class TEVRIN_EXPORT SimpLex {
   /// order.
   Engine* mEngine;
 };
+
+template <class Sink>
+void SimpLex::Deliver(const ScanItem* items, std::size_t count, Sink& sink) {
+  // Set idle unless every item was handed over: a throwing sink leaves the
+  // lexer idle, whatever state the batch had reached.
+  struct IdleUnlessDone {
+    SimpLex& lexer;
+    bool done;
+    ~IdleUnlessDone() {
+      if (!done) lexer.mPatternIndex = lexer.mMatched = 0;
+    }
+  } guard{*this, false};
+  for (std::size_t i = 0; i < count; ++i) {
+    if (items[i].count == 0)
+      sink.Token(*static_cast<const Pattern*>(items[i].where));
+    else
+      sink.Text(static_cast<const char*>(items[i].where), items[i].count);
+  }
+  guard.done = true;
+}
+
+template <class Sink>
+void SimpLex::Scan(const char* text, std::size_t length, Sink& sink) {
+  if (text == nullptr) return;
+  ScanCursor cursor{nullptr, 0, 0, true};
+  ScanItem items[kScanBatch];
+  while (cursor.more) Deliver(items, ScanBatch(text, length, cursor, items), sink);
+}
+
+template <class Sink>
+void SimpLex::Finish(Sink& sink) {
+  ScanCursor cursor{nullptr, 0, 0, true};
+  ScanItem items[kScanBatch];
+  while (cursor.more) Deliver(items, FinishBatch(cursor, items), sink);
+}
 
 #endif  // TEVRIN_LEXER_H
