@@ -1,118 +1,150 @@
 // SimpLex's matching engine: building it from a pattern list.
+//
+// The build is a sequence of steps, each a function named for what it
+// computes: the texts and their byte classes, the texts in sorted order, the
+// trie laid out as a double array, what each pending node does on a
+// mismatch, the pending node of each (record, length), and the same trie
+// layout over the reversed texts with its failure links for the buffer's
+// backward pass.
 #include "engine.h"
 
 #include <algorithm>  // std::max, std::min, std::sort
 #include <cstring>    // std::memcmp
 #include <numeric>    // std::iota
 
-namespace {
+// The records' texts as the build reads them.
+struct SimpLex::Engine::Texts {
+  std::vector<const unsigned char*> chars;
+  std::vector<std::uint32_t> lengths;
+};
 
-// A node waiting to be laid out: its slot and depth, and the records whose
-// texts pass through or end at it, as a range of the sorted order.
-struct Pending {
+SimpLex::Engine::Texts SimpLex::Engine::ReadTexts(const CVArray& patterns) {
+  const std::uint32_t count = patterns.Count();
+  Texts texts;
+  texts.chars.resize(count);
+  texts.lengths.resize(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const Pattern* record = static_cast<const Pattern*>(patterns.Get(i));
+    texts.chars[i] = reinterpret_cast<const unsigned char*>(record->mText.Access());
+    texts.lengths[i] = record->mText.Length();
+  }
+  return texts;
+}
+
+// The texts as strings of byte classes, in byte order of the texts (read
+// forwards or backwards): the records below a trie node then form one range
+// of that order, those that end at the node first, and its children's
+// ranges follow in class order.
+struct SimpLex::Engine::Keys {
+  std::vector<std::uint32_t> record;  // by rank: the record
+  std::vector<std::uint32_t> start;   // by rank: the first class; one more ends the last
+  std::vector<std::uint8_t> classes;  // the keys one after another, so that the layout reads memory in order
+  std::uint32_t Length(std::uint32_t rank) const { return start[rank + 1] - start[rank]; }
+  std::uint8_t At(std::uint32_t rank, std::uint32_t k) const { return classes[start[rank] + k]; }
+};
+
+SimpLex::Engine::Keys SimpLex::Engine::SortedKeys(const Texts& texts, const std::uint8_t (&classOf)[256],
+                                                  bool reversed) {
+  const std::uint32_t count = static_cast<std::uint32_t>(texts.chars.size());
+  const auto byteAt = [&](std::uint32_t i, std::uint32_t k) {
+    return reversed ? texts.chars[i][texts.lengths[i] - 1 - k] : texts.chars[i][k];
+  };
+  const auto before = [&](std::uint32_t a, std::uint32_t b) {
+    const std::uint32_t shorter = std::min(texts.lengths[a], texts.lengths[b]);
+    if (!reversed) {
+      const int order = std::memcmp(texts.chars[a], texts.chars[b], shorter);
+      if (order != 0) return order < 0;
+    } else {
+      for (std::uint32_t k = 0; k < shorter; ++k)
+        if (byteAt(a, k) != byteAt(b, k)) return byteAt(a, k) < byteAt(b, k);
+    }
+    return texts.lengths[a] != texts.lengths[b] ? texts.lengths[a] < texts.lengths[b] : a < b;
+  };
+  Keys keys;
+  keys.record.resize(count);
+  std::iota(keys.record.begin(), keys.record.end(), 0u);
+  std::sort(keys.record.begin(), keys.record.end(), before);
+  keys.start.assign(std::size_t{count} + 1, 0);
+  for (std::uint32_t j = 0; j < count; ++j) keys.start[j + 1] = keys.start[j] + texts.lengths[keys.record[j]];
+  keys.classes.resize(keys.start[count]);
+  for (std::uint32_t j = 0; j < count; ++j) {
+    const std::uint32_t i = keys.record[j];
+    for (std::uint32_t k = 0; k < texts.lengths[i]; ++k)
+      keys.classes[keys.start[j] + k] = classOf[byteAt(i, k)];
+  }
+  return keys;
+}
+
+// The trie's nodes: the root, and for each key the classes past its common
+// beginning with the key before it.
+std::size_t SimpLex::Engine::TrieNodes(const Keys& keys) {
+  const std::uint32_t count = static_cast<std::uint32_t>(keys.record.size());
+  std::size_t nodes = 1;
+  for (std::uint32_t j = 0; j < count; ++j) {
+    std::uint32_t common = 0;
+    if (j > 0) {
+      const std::uint32_t shorter = std::min(keys.Length(j - 1), keys.Length(j));
+      while (common < shorter && keys.At(j - 1, common) == keys.At(j, common)) ++common;
+    }
+    nodes += keys.Length(j) - common;
+  }
+  return nodes;
+}
+
+// A trie node as laid out: its slot and depth, and the keys whose classes
+// pass through or end at it, as a range of ranks.
+struct SimpLex::Engine::Laid {
   std::uint32_t slot;
   std::uint32_t depth;
   std::uint32_t begin;
   std::uint32_t end;
 };
 
-}  // namespace
+// The trie of `keys` laid out as a double array over `classes` classes.
+struct SimpLex::Engine::Layout {
+  std::vector<Slot> slots;           // check names the parent; base the children's offset
+  std::vector<Laid> order;           // every node, parents before children
+  std::vector<std::uint32_t> ownOf;  // by slot: the smallest record ending at the node, or kNone
+  std::size_t size = 0;              // the slots in use: every base + any class is below it
+};
 
-SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
-    : generation(gen), count(patterns.Count()), classOf(), startsPattern(), startCount(0), startByte(0) {
-  std::vector<const unsigned char*> texts(count);
-  std::vector<std::uint32_t> lengths(count);
-  pathStart.assign(std::size_t{count} + 1, 0);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const Pattern* record = static_cast<const Pattern*>(patterns.Get(i));
-    texts[i] = reinterpret_cast<const unsigned char*>(record->mText.Access());
-    lengths[i] = record->mText.Length();
-    pathStart[i + 1] = pathStart[i] + lengths[i];
-  }
-
-  // Byte classes: the bytes that occur in some pattern, numbered from 1 in
-  // byte order; every other byte shares class 0, on which nothing moves.
-  bool present[256] = {};
-  for (std::uint32_t i = 0; i < count; ++i)
-    for (std::uint32_t k = 0; k < lengths[i]; ++k) present[texts[i][k]] = true;
-  unsigned int classes = 1;
-  std::uint8_t byteOf[256] = {};  // class -> byte
-  for (unsigned int byte = 1; byte < 256; ++byte) {
-    if (!present[byte]) continue;
-    byteOf[classes] = static_cast<std::uint8_t>(byte);
-    classOf[byte] = static_cast<std::uint8_t>(classes++);
-  }
-
-  // The records in byte order of their texts: the records below a node then
-  // form one range, those that end at it first, and its children's ranges
-  // follow in class order.
-  const auto before = [&](std::uint32_t a, std::uint32_t b) {
-    const int order = std::memcmp(texts[a], texts[b], std::min(lengths[a], lengths[b]));
-    if (order != 0) return order < 0;
-    return lengths[a] != lengths[b] ? lengths[a] < lengths[b] : a < b;
-  };
-  std::vector<std::uint32_t> sorted(count);
-  std::iota(sorted.begin(), sorted.end(), 0u);
-  std::sort(sorted.begin(), sorted.end(), before);
-
-  // The texts' classes, one after another in sorted order, so that the
-  // scans below read memory in order rather than chase each record's text.
-  std::vector<std::uint8_t> sortedClasses(pathStart[count]);
-  std::vector<std::uint32_t> sortedStart(std::size_t{count} + 1, 0);
-  for (std::uint32_t j = 0; j < count; ++j) {
-    const std::uint32_t i = sorted[j];
-    for (std::uint32_t k = 0; k < lengths[i]; ++k) sortedClasses[sortedStart[j] + k] = classOf[texts[i][k]];
-    sortedStart[j + 1] = sortedStart[j] + lengths[i];
-  }
-  // The trie's nodes: the root, and for each text the characters past its
-  // common beginning with the text before it.
-  std::size_t trieNodes = 1;
-  for (std::uint32_t j = 0; j < count; ++j) {
-    std::uint32_t common = 0;
-    if (j > 0) {
-      const std::uint32_t shorter =
-          std::min(sortedStart[j] - sortedStart[j - 1], sortedStart[j + 1] - sortedStart[j]);
-      while (common < shorter &&
-             sortedClasses[sortedStart[j - 1] + common] == sortedClasses[sortedStart[j] + common])
-        ++common;
-    }
-    trieNodes += sortedStart[j + 1] - sortedStart[j] - common;
-  }
-
-  // The layout, breadth first from the root in slot 0. A node with one
-  // child puts it in the lowest free slot; a node with more tries the lowest
-  // free slot for its first child and otherwise puts them all past the
-  // highest slot taken, so that no search ever scans the crowded low slots.
-  // The root goes first, so its children land at base 0 and a byte's class
-  // is its slot from idle.
-  const std::size_t expected = trieNodes + classes;
+// Lays the trie out breadth first from the root in slot 0. A node with one
+// child puts it in the lowest free slot; a node with more tries the lowest
+// free slot for its first child and otherwise puts them all past the
+// highest slot taken, so that no search ever scans the crowded low slots.
+// The root goes first, so its children land at base 0 and a byte's class is
+// its slot from idle. A node without children gets `leafBase(own record)`.
+template <class LeafBase>
+SimpLex::Engine::Layout SimpLex::Engine::LayOut(const Keys& keys, unsigned int classes, LeafBase leafBase) {
+  const std::uint32_t count = static_cast<std::uint32_t>(keys.record.size());
+  const std::size_t expected = TrieNodes(keys) + classes;
+  Layout layout;
+  std::vector<Slot>& slots = layout.slots;
   slots.assign(expected, Slot{0, kNone});
-  nodes.assign(expected, Node{kNone, 0, kNone, 1, kRoot, 0, 0, 0});
-  std::vector<std::uint32_t> ownOf(expected, kNone);  // the smallest record index ending at the node
-  std::vector<Pending> order;                         // every node, parents before children
-  order.reserve(expected);
-  order.push_back(Pending{kRoot, 0, 0, count});
-  const auto isFree = [this](std::size_t slot) { return slot >= slots.size() || slots[slot].check == kNone; };
+  layout.ownOf.assign(expected, kNone);
+  layout.order.reserve(expected);
+  layout.order.push_back(Laid{kRoot, 0, 0, count});
+  const auto isFree = [&slots](std::size_t slot) {
+    return slot >= slots.size() || slots[slot].check == kNone;
+  };
   std::size_t lowFree = 1;  // every slot below it is taken (slot 0 is the root's)
   std::size_t highest = kRoot;
   std::size_t size = classes;
   std::vector<std::uint8_t> childClasses;
   std::vector<std::uint32_t> childBegins;
-  for (std::size_t at = 0; at < order.size(); ++at) {
-    const Pending node = order[at];
+  for (std::size_t at = 0; at < layout.order.size(); ++at) {
+    const Laid node = layout.order[at];
     std::uint32_t begin = node.begin;
-    for (; begin < node.end && sortedStart[begin + 1] - sortedStart[begin] == node.depth; ++begin)
-      ownOf[node.slot] = std::min(ownOf[node.slot], sorted[begin]);
+    for (; begin < node.end && keys.Length(begin) == node.depth; ++begin)
+      layout.ownOf[node.slot] = std::min(layout.ownOf[node.slot], keys.record[begin]);
     if (begin == node.end) {
-      slots[node.slot].base = ~static_cast<std::int32_t>(ownOf[node.slot]);
+      slots[node.slot].base = leafBase(layout.ownOf[node.slot]);
       continue;
     }
-    std::uint32_t first = kNone;
-    for (std::uint32_t i = node.begin; i < node.end; ++i) first = std::min(first, sorted[i]);
     childClasses.clear();
     childBegins.clear();
     for (std::uint32_t i = begin; i < node.end; ++i) {
-      const std::uint8_t byteClass = sortedClasses[sortedStart[i] + node.depth];
+      const std::uint8_t byteClass = keys.At(i, node.depth);
       if (childClasses.empty() || childClasses.back() != byteClass) {
         childClasses.push_back(byteClass);
         childBegins.push_back(i);
@@ -135,38 +167,90 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
     if (size > slots.size()) {
       const std::size_t grown = std::max(size, 2 * slots.size());
       slots.resize(grown, Slot{0, kNone});
-      nodes.resize(grown, Node{kNone, 0, kNone, 1, kRoot, 0, 0, 0});
-      ownOf.resize(grown, kNone);
+      layout.ownOf.resize(grown, kNone);
     }
     slots[node.slot].base = static_cast<std::int32_t>(base);
-    Node& info = nodes[node.slot];
-    info.first = first;
-    info.depth = node.depth;
     for (std::size_t c = 0; c < childClasses.size(); ++c) {
       const std::uint32_t child = static_cast<std::uint32_t>(base + childClasses[c]);
       highest = std::max<std::size_t>(highest, child);
       slots[child].check = node.slot;
-      order.push_back(Pending{child, node.depth + 1, childBegins[c], childBegins[c + 1]});
+      layout.order.push_back(Laid{child, node.depth + 1, childBegins[c], childBegins[c + 1]});
     }
   }
   // Sized for the nodes; free slots between them may have grown the table.
   slots.resize(size);
-  nodes.resize(size);
-  if (slots.capacity() > size + size / 16) {
-    slots.shrink_to_fit();
-    nodes.shrink_to_fit();
-  }
+  layout.ownOf.resize(size);
+  if (slots.capacity() > size + size / 16) slots.shrink_to_fit();
+  layout.size = size;
+  return layout;
+}
 
-  // What a mismatch does, parents first. `accepting` is the deepest node on
-  // the way to a node (itself included) where a text ends; `jumpFull` whether
-  // re-lexing the rest of the held text reaches `jump` with all of it used.
-  // A node's rest is its parent's rest and its own byte, unless a text ends
-  // at the node or the parent is the root (the rest is empty).
+// The child of `node` by `byteClass` in `slots`, or kNone.
+std::uint32_t SimpLex::Engine::ChildOf(const std::vector<Slot>& slots, std::uint32_t node,
+                                       std::uint8_t byteClass) {
+  const std::int32_t base = slots[node].base;
+  if (base < 0) return kNone;
+  const std::uint32_t child = static_cast<std::uint32_t>(base) + byteClass;
+  return slots[child].check == node ? child : kNone;
+}
+
+SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
+    : generation(gen), count(patterns.Count()), classOf(), startsPattern(), startCount(0), startBytes() {
+  const Texts texts = ReadTexts(patterns);
+  pathStart.assign(std::size_t{count} + 1, 0);
+  for (std::uint32_t i = 0; i < count; ++i) pathStart[i + 1] = pathStart[i] + texts.lengths[i];
+  longest = count == 0 ? 0 : texts.lengths[0];
+
+  std::uint8_t byteOf[256] = {};  // class -> byte
+  const unsigned int classes = NumberClasses(texts, byteOf);
+  const Keys keys = SortedKeys(texts, classOf, false);
+  Layout layout = LayOut(keys, classes, [](std::uint32_t own) { return ~static_cast<std::int32_t>(own); });
+  slots = std::move(layout.slots);
+  DescribeNodes(layout.order, keys.record, layout.ownOf, byteOf);
+  FindStarts();
+  MapPaths(texts);
+  BuildReverse(texts, classes);
+}
+
+// Byte classes: the bytes that occur in some pattern, numbered from 1 in
+// byte order; every other byte shares class 0, on which nothing moves.
+unsigned int SimpLex::Engine::NumberClasses(const Texts& texts, std::uint8_t (&byteOf)[256]) {
+  bool present[256] = {};
+  for (std::uint32_t i = 0; i < count; ++i)
+    for (std::uint32_t k = 0; k < texts.lengths[i]; ++k) present[texts.chars[i][k]] = true;
+  unsigned int classes = 1;
+  for (unsigned int byte = 1; byte < 256; ++byte) {
+    if (!present[byte]) continue;
+    byteOf[classes] = static_cast<std::uint8_t>(byte);
+    classOf[byte] = static_cast<std::uint8_t>(classes++);
+  }
+  return classes;
+}
+
+// What each node with children needs: its pending state, and what a
+// mismatch there does, parents first. `accepting` is the deepest node on the
+// way to a node (itself included) where a text ends; `jumpFull` whether
+// re-lexing the rest of the held text reaches `jump` with all of it used. A
+// node's rest is its parent's rest and its own byte, unless a text ends at
+// the node or the parent is the root (the rest is empty).
+void SimpLex::Engine::DescribeNodes(const std::vector<Laid>& order, const std::vector<std::uint32_t>& sorted,
+                                    const std::vector<std::uint32_t>& ownOf,
+                                    const std::uint8_t (&byteOf)[256]) {
+  const std::size_t size = slots.size();
+  nodes.assign(size, Node{kNone, 0, kNone, 1, kRoot, 0, 0, 0});
+  if (nodes.capacity() > size + size / 16) nodes.shrink_to_fit();
+  for (const Laid& laid : order) {
+    if (slots[laid.slot].base < 0) continue;  // no children: never pending
+    std::uint32_t first = kNone;
+    for (std::uint32_t i = laid.begin; i < laid.end; ++i) first = std::min(first, sorted[i]);
+    nodes[laid.slot].first = first;
+    nodes[laid.slot].depth = laid.depth;
+  }
   std::vector<std::uint32_t> accepting(size, kNone);
   std::vector<std::uint8_t> jumpFull(size, 1);
   for (std::size_t at = 1; at < order.size(); ++at) {
     const std::uint32_t slot = order[at].slot;
-    if (slots[slot].base < 0) continue;  // no children: never pending
+    if (slots[slot].base < 0) continue;
     const std::uint32_t parent = slots[slot].check;
     const std::uint8_t byteClass =
         static_cast<std::uint8_t>(slot - static_cast<std::uint32_t>(slots[parent].base));
@@ -193,24 +277,65 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
     info.jumpDepth = nodes[info.jump].depth;
     info.jumpBase = slots[info.jump].base;
   }
+}
 
-  // The bytes that begin a pattern: the root's children.
+// The bytes that begin a pattern: the root's children.
+void SimpLex::Engine::FindStarts() {
   for (unsigned int byte = 1; byte < 256; ++byte) {
     if (classOf[byte] == 0 || slots[classOf[byte]].check != kRoot) continue;
     startsPattern[byte] = true;
-    startByte = static_cast<unsigned char>(byte);
+    if (startCount < kVectorStarts) startBytes[startCount] = static_cast<unsigned char>(byte);
     ++startCount;
   }
+  for (unsigned int i = startCount; i != 0 && i < kVectorStarts; ++i) startBytes[i] = startBytes[i - 1];
+}
 
-  // The pending node of each (record, length) that names one.
+// The pending node of each (record, length) that names one.
+void SimpLex::Engine::MapPaths(const Texts& texts) {
   pathNodes.assign(pathStart[count], kNone);
   for (std::uint32_t i = 0; i < count; ++i) {
     std::uint32_t slot = kRoot;
-    for (std::uint32_t k = 1; k < lengths[i]; ++k) {
-      slot = static_cast<std::uint32_t>(slots[slot].base) + classOf[texts[i][k - 1]];
+    for (std::uint32_t k = 1; k < texts.lengths[i]; ++k) {
+      slot = static_cast<std::uint32_t>(slots[slot].base) + classOf[texts.chars[i][k - 1]];
       if (nodes[slot].first == i) pathNodes[pathStart[i] + k] = slot;
     }
   }
+}
+
+// The reversed texts as a trie with failure links: read from the right, its
+// state after a position stands for the longest text end that the
+// characters from there on begin, and `best` gives the longest whole text
+// among them. Each node's failure link is its parent's, followed until a
+// node with the same child, as usual; `best` is the node's own record, or
+// its failure link's best.
+void SimpLex::Engine::BuildReverse(const Texts& texts, unsigned int classes) {
+  const Keys keys = SortedKeys(texts, classOf, true);
+  Layout layout = LayOut(keys, classes, [](std::uint32_t) { return std::int32_t{0}; });
+  reverse.slots = std::move(layout.slots);
+  reverse.fail.assign(reverse.slots.size(), kRoot);
+  reverse.best.assign(reverse.slots.size(), kNone);
+  for (std::size_t at = 1; at < layout.order.size(); ++at) {
+    const std::uint32_t node = layout.order[at].slot;
+    const std::uint32_t parent = reverse.slots[node].check;
+    const std::uint8_t byteClass =
+        static_cast<std::uint8_t>(node - static_cast<std::uint32_t>(reverse.slots[parent].base));
+    std::uint32_t fail = kRoot;
+    if (parent != kRoot) {
+      std::uint32_t up = reverse.fail[parent];
+      for (;;) {
+        const std::uint32_t child = ChildOf(reverse.slots, up, byteClass);
+        if (child != kNone) {
+          fail = child;
+          break;
+        }
+        if (up == kRoot) break;
+        up = reverse.fail[up];
+      }
+    }
+    reverse.fail[node] = fail;
+    reverse.best[node] = layout.ownOf[node] != kNone ? layout.ownOf[node] : reverse.best[fail];
+  }
+  window.assign(std::max<std::size_t>(kWindow, longest), kNone);
 }
 
 const SimpLex::Engine* SimpLex::Engine::Rebuild(SimpLex& lexer) {
@@ -227,7 +352,7 @@ const SimpLex::Engine* SimpLex::Engine::Rebuild(SimpLex& lexer) {
   // Numbered past the engine it replaces, so that an outer call holding that
   // one sees the change even if the new one lands at the same address.
   Engine* engine = new Engine(patterns, (lexer.mEngine != nullptr ? lexer.mEngine->generation : 0) + 1);
-  delete lexer.mEngine;
+  Retire(lexer.mEngine);
   lexer.mEngine = engine;
   return engine;
 }

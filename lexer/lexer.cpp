@@ -9,6 +9,12 @@
 
 using Tevrin33::KXString;
 
+#if defined(__GNUC__)
+#define TEVRIN_UNLIKELY(condition) __builtin_expect(!!(condition), 0)
+#else
+#define TEVRIN_UNLIKELY(condition) (condition)
+#endif
+
 namespace {
 
 const SimpLex::Pattern* RecordAt(const CVArray& patterns, unsigned int index) {
@@ -52,6 +58,7 @@ struct Text {
 class SimpLex::Engine::Outputs {
  public:
   static constexpr bool kItems = false;
+  static constexpr bool kDry = false;
   explicit Outputs(SimpLex& lexer) : mLexer(lexer) {}
 
   void Token(std::uint32_t record, std::uint32_t length) {
@@ -79,6 +86,7 @@ class SimpLex::Engine::Outputs {
 class SimpLex::Engine::Items {
  public:
   static constexpr bool kItems = true;
+  static constexpr bool kDry = false;
   static constexpr std::size_t kRoom = 3;  // two runs and a token
   Items(const CVArray& patterns, ScanItem* items) : mPatterns(patterns), mItems(items) {}
 
@@ -109,6 +117,18 @@ class SimpLex::Engine::Items {
   bool mFull = false;
 };
 
+// Dry: no result goes anywhere, and the scan stops after each (see
+// Scan::DryReached): a run again over characters already lexed, on an engine
+// that an output may since have replaced, to learn how far Input(char) for
+// each character would have read by a given output.
+class SimpLex::Engine::Dry {
+ public:
+  static constexpr bool kItems = false;
+  static constexpr bool kDry = true;
+  void Token(std::uint32_t, std::uint32_t) {}
+  void Char(std::uint32_t, const unsigned char*) {}
+};
+
 // One Input, one settling step of Flush, or one batch of Scan or Finish. It
 // runs on the engine from every state that input alone reaches from idle,
 // and by the plain procedure (each pattern in list order, the held
@@ -125,6 +145,9 @@ class SimpLex::Engine::Scan {
  public:
   Scan(SimpLex& lexer, Emit& emit, const Text& text, std::size_t frontier)
       : mLexer(lexer), mEmit(emit), mText(text), mFrontier(frontier) {}
+  Scan(const Scan&) = delete;
+  Scan& operator=(const Scan&) = delete;
+  ~Scan() { Unpin(); }
 
   void StartEngine(const Engine* engine, std::uint32_t node, std::size_t start, std::size_t position) {
     mUseEngine = true;
@@ -151,6 +174,8 @@ class SimpLex::Engine::Scan {
       Step step;
       if (!mUseEngine)
         step = RunPlain();
+      else if (Emit::kItems && mNode == kRoot && mStart >= mText.heldLength)
+        step = RunIdleItems();
       else if (mStart >= mText.heldLength)
         step = RunGiven();
       else
@@ -336,6 +361,8 @@ class SimpLex::Engine::Scan {
   bool Stale() const {
     if constexpr (Emit::kItems)
       return mEmit.Full();
+    else if constexpr (Emit::kDry)
+      return true;
     else
       return Outdated(mLexer, mEngine, mGeneration, mCount);
   }
@@ -362,13 +389,36 @@ class SimpLex::Engine::Scan {
     if constexpr (Emit::kItems) {
       Resume(resume);
       return Step::kStopped;
-    } else {
+    } else if constexpr (Emit::kDry) {
       Reached(reached);
+      mPos = resume;
+      if (resume == mDryTarget) return Step::kStopped;
+      StartEngine(mEngine, kRoot, resume, resume);
+      return Step::kSwitched;
+    } else {
+      Reached(mDecidedFrom == kNoPosition ? reached : std::max(reached, DryReached(resume)));
+      mDecidedFrom = kNoPosition;
       return Resume(resume);
     }
   }
 
+  // With Outputs, after an output that Stale answered once the backward pass
+  // has settled outputs of this scan: how far Input(char) for each character
+  // would have read by that output (the one that ends at `resume`), which the
+  // pass does not learn. The scan runs again, silently, from where the pass
+  // began on the engine it used, which it keeps alive until then (an output
+  // may have replaced it). Only this rare path pays for it.
+  std::size_t DryReached(std::size_t resume) {
+    Dry dry;
+    Scan<Dry> scan(mLexer, dry, mText, mFrontierAtDecided);
+    scan.mDryTarget = resume;
+    scan.StartEngine(mPinned, kRoot, mDecidedFrom, mDecidedFrom);
+    scan.Run();
+    return scan.mFrontier;
+  }
+
   void WriteEngineState(std::uint32_t node, std::size_t matched) {
+    if constexpr (Emit::kDry) return;
     if (node == kRoot) {
       mLexer.mPatternIndex = 0;
       mLexer.mMatched = 0;
@@ -426,6 +476,242 @@ class SimpLex::Engine::Scan {
     return Step::kDone;
   }
 
+  // The backward pass, for one window of positions from idle at `p`, a
+  // given character: each position's output is the longest pattern that
+  // starts there, or its character. A pass from right to left over the
+  // window with the engine's reversed automaton gives every position that
+  // pattern, and a walk from left to right follows the answers. The window
+  // ends where patterns starting there could reach past the text (the last
+  // `longest` characters are the forward engine's), and is at least the
+  // longest text's length, so that its pass reads at most twice its own
+  // characters: the work per character is bounded whatever the patterns.
+  // Items: the characters that pass through join the open run [run, p).
+  // Returns the position where it stopped, idle there: the first one past
+  // the window, or (`stopped`) the one after an output that Stale answered.
+  const unsigned char* RunDecided(const unsigned char* p, const unsigned char* end, const unsigned char*& run,
+                                  bool& stopped) {
+    const Engine* const engine = mEngine;
+    const std::size_t longest = engine->longest;
+    if (static_cast<std::size_t>(end - p) < longest) return p;
+    const unsigned char* const limit = end - longest + 1;  // the positions before it are settled here
+    const std::uint8_t* const classOf = engine->classOf;
+    const Slot* const reversed = engine->reverse.slots.data();
+    const std::uint32_t* const fail = engine->reverse.fail.data();
+    const std::uint32_t* const best = engine->reverse.best.data();
+    const std::uint32_t* const pathStart = engine->pathStart.data();
+    std::uint32_t* const window = engine->window.data();
+    const std::size_t windowSize = engine->window.size();
+    const std::uint32_t count = engine->count;
+    const std::uint64_t generation = engine->generation;
+    if (p < limit) {
+      const unsigned char* from = p;
+      const unsigned char* until = from + std::min(windowSize, static_cast<std::size_t>(limit - from));
+      bool filled = false;
+      if constexpr (Emit::kItems) {
+        // The window of the batch before, in the same call: still good.
+        if (engine->windowEnd == end && engine->windowFrom <= p && p < engine->windowUntil) {
+          from = engine->windowFrom;
+          until = engine->windowUntil;
+          filled = true;
+        }
+      }
+      if (!filled) {
+        // Right to left: the state after each position stands for the
+        // longest end of a text that the characters from there on begin.
+        std::uint32_t state = kRoot;
+        for (const unsigned char* at = std::min(end, until + longest - 1); at != from;) {
+          const std::uint8_t byteClass = classOf[*--at];
+          for (;;) {
+            const std::uint32_t child = static_cast<std::uint32_t>(reversed[state].base) + byteClass;
+            if (reversed[child].check == state) {
+              state = child;
+              break;
+            }
+            if (state == kRoot) break;
+            state = fail[state];
+          }
+          if (at < until) window[at - from] = best[state];
+        }
+        ++engine->windowFills;
+        engine->windowFrom = from;
+        engine->windowUntil = until;
+        engine->windowEnd = end;
+      }
+      const std::uint64_t fill = engine->windowFills;
+      // Left to right: each position's output.
+      while (p < until) {
+        const std::uint32_t record = window[p - from];
+        if (record == kNone) {
+          if constexpr (Emit::kItems) {
+            ++p;
+            continue;
+          } else {
+            mEmit.Char(count, p);
+            ++p;
+          }
+        } else {
+          const std::uint32_t length = pathStart[record + 1] - pathStart[record];
+          if constexpr (Emit::kItems) {
+            if (run != p) mEmit.Chars(run, static_cast<std::size_t>(p - run));
+          }
+          mEmit.Token(record, length);
+          p += length;
+          if constexpr (Emit::kItems) {
+            run = p;
+            if (mEmit.Full()) {
+              stopped = true;
+              return p;
+            }
+            continue;
+          }
+        }
+        if constexpr (!Emit::kItems) {
+          if (Outdated(mLexer, engine, generation, count)) {
+            stopped = true;
+            return p;
+          }
+          if (engine->windowFills != fill) break;  // a call back used the window: the forward engine goes on
+        }
+      }
+    }
+    return p;
+  }
+
+  // Keeps `engine` alive for DryReached: the lexer retires rather than
+  // frees an engine that a scan holds (Engine::Retire), and the last scan to
+  // let go frees it.
+  void Pin(const Engine* engine) {
+    if (mPinned == engine) return;
+    Unpin();
+    ++engine->pins.count;
+    mPinned = engine;
+  }
+  void Unpin() {
+    if (mPinned == nullptr) return;
+    const Engine* const engine = mPinned;
+    mPinned = nullptr;
+    if (--engine->pins.count == 0 && engine->pins.retired) delete engine;
+  }
+
+  // Items from idle over the given characters, one start position at a
+  // time: the walk from the root as far as the text continues a pattern,
+  // then the longest pattern completed on the way (the node's failRecord),
+  // or else the character at the start, which joins the open run. Without
+  // outputs that could change the lexer, reading a few characters again is
+  // cheaper here than the mismatch's jump, and a run is written only when a
+  // token or the end closes it.
+  Step RunIdleItems() {
+    if constexpr (Emit::kItems) {
+      Emit& emit = mEmit;
+      const Engine* const engine = mEngine;
+      const Slot* const slots = engine->slots.data();
+      const Node* const nodes = engine->nodes.data();
+      const std::uint8_t* const classOf = engine->classOf;
+      const unsigned char* const end =
+          reinterpret_cast<const unsigned char*>(mText.given) + mText.givenLength;
+      const unsigned char* p = GivenAt(mPos);
+      const unsigned char* run = p;  // the open run is [run, p)
+      const StartSearch search(*engine);
+      const unsigned char* counted = p;  // reading again is weighed against the characters since
+      std::size_t again = 0;             // characters read again since `counted`
+      if (engine->windowEnd == end && engine->windowFrom <= p && p < engine->windowUntil) {
+        // The batch before ended in the backward pass: go on in its window.
+        bool stopped = false;
+        p = RunDecided(p, end, run, stopped);
+        if (stopped) {
+          WriteEngineState(kRoot, 0);
+          mStart = mPos = PositionOf(p);
+          return Step::kStopped;
+        }
+        counted = p;
+      }
+      for (;;) {
+        p = search.Next(p, end);
+        if (p == end) break;
+        // p begins a pattern: walk on from its child of the root, which is
+        // the slot of its class.
+        std::uint32_t node = classOf[*p];
+        std::int32_t base = slots[node].base;
+        const unsigned char* q = p + 1;
+        std::uint32_t record;
+        std::uint32_t length;
+        if (base < 0) {
+          record = static_cast<std::uint32_t>(~base);
+          length = 1;
+        } else {
+          for (;;) {
+            if (TEVRIN_UNLIKELY(q == end)) {
+              // A match pending at the end: the call ends holding it.
+              if (run != p) emit.Chars(run, static_cast<std::size_t>(p - run));
+              WriteEngineState(node, static_cast<std::size_t>(q - p));
+              mNode = node;
+              mStart = PositionOf(p);
+              mPos = PositionOf(q);
+              return Step::kDone;
+            }
+            const std::uint32_t child = static_cast<std::uint32_t>(base) + classOf[*q];
+            const Slot slot = slots[child];
+            if (slot.check != node) {
+              const Node& info = nodes[node];
+              record = info.failRecord;
+              length = info.failLength;
+              break;
+            }
+            ++q;
+            if (slot.base < 0) {
+              record = static_cast<std::uint32_t>(~slot.base);
+              length = static_cast<std::uint32_t>(q - p);
+              break;
+            }
+            node = child;
+            base = slot.base;
+          }
+        }
+        if (record == kNone) length = 1;
+        if (q > p + length) {
+          again += static_cast<std::size_t>(q - (p + length));
+          if (again > kAgainFactor * static_cast<std::size_t>(p - counted) + kAgainAllowed) {
+            // Reading too much again: the backward pass takes over.
+            if (record != kNone && run != p) emit.Chars(run, static_cast<std::size_t>(p - run));
+            if (record != kNone) emit.Token(record, length);
+            p += length;
+            if (record != kNone) run = p;
+            bool stopped = record != kNone && emit.Full();
+            if (!stopped) p = RunDecided(p, end, run, stopped);
+            if (stopped) {
+              WriteEngineState(kRoot, 0);
+              mStart = mPos = PositionOf(p);
+              return Step::kStopped;
+            }
+            counted = p;
+            again = 0;
+            continue;
+          }
+        }
+        if (record == kNone) {
+          ++p;  // the character at the start passes: the run goes on
+          continue;
+        }
+        if (run != p) emit.Chars(run, static_cast<std::size_t>(p - run));
+        emit.Token(record, length);
+        p += length;
+        run = p;
+        if (emit.Full()) {
+          WriteEngineState(kRoot, 0);
+          mStart = mPos = PositionOf(p);
+          return Step::kStopped;
+        }
+      }
+      if (run != p) emit.Chars(run, static_cast<std::size_t>(p - run));
+      WriteEngineState(kRoot, 0);
+      mNode = kRoot;
+      mStart = mPos = PositionOf(p);
+      return Step::kDone;
+    } else {
+      return Step::kDone;  // never called: the Outputs take each character
+    }
+  }
+
   // The engine once every position left is among the given characters: the
   // loop that runs many characters between outputs on locals alone, so that
   // nothing but the outputs and the check after each touches memory that an
@@ -437,6 +723,8 @@ class SimpLex::Engine::Scan {
     const auto stale = [&] {
       if constexpr (Emit::kItems)
         return mEmit.Full();
+      else if constexpr (Emit::kDry)
+        return true;
       else
         return Outdated(mLexer, engine, generation, count);
     };
@@ -448,6 +736,8 @@ class SimpLex::Engine::Scan {
     const unsigned char* p = GivenAt(mPos);
     const unsigned char* first = GivenAt(mStart);  // the start position
     const unsigned char* furthest = p;             // past every character a mismatch has read
+    const unsigned char* counted = p;              // reading again is weighed against the characters since
+    std::size_t again = 0;                         // characters read again since `counted`
     std::uint32_t node = mNode;
 
     for (;;) {
@@ -459,7 +749,7 @@ class SimpLex::Engine::Scan {
           if constexpr (Emit::kItems) {
             // Nothing runs between the characters: skip to the next one
             // that begins a pattern.
-            const unsigned char* const next = engine->NextStart(p, end);
+            const unsigned char* const next = StartSearch(*engine).Next(p, end);
             if (next != p) emit.Chars(p, static_cast<std::size_t>(next - p));
             p = next;
           }
@@ -524,7 +814,28 @@ class SimpLex::Engine::Scan {
       first += failLength;
       if (stale()) return Replaced(PositionOf(furthest), PositionOf(first));
       node = jump;
-      p = first + jumpDepth;
+      const unsigned char* const resume = first + jumpDepth;
+      if constexpr (!Emit::kItems && !Emit::kDry) {
+        again += static_cast<std::size_t>(p - resume);
+        if (again > kAgainFactor * static_cast<std::size_t>(first - counted) + kAgainAllowed &&
+            static_cast<std::size_t>(end - first) >= engine->longest) {
+          // Reading too much again: the backward pass takes over, from idle.
+          if (mDecidedFrom == kNoPosition) {
+            mDecidedFrom = PositionOf(first);
+            mFrontierAtDecided = std::max(mFrontier, PositionOf(furthest));
+          }
+          Pin(engine);
+          const unsigned char* run = nullptr;
+          bool stopped = false;
+          p = RunDecided(first, end, run, stopped);
+          if (stopped) return Replaced(PositionOf(furthest), PositionOf(p));
+          first = counted = p;
+          again = 0;
+          node = kRoot;
+          continue;
+        }
+      }
+      p = resume;
     }
   }
   const unsigned char* GivenAt(std::size_t position) const {
@@ -595,10 +906,30 @@ class SimpLex::Engine::Scan {
     return mUseEngine || mStopped;
   }
 
+  template <class>
+  friend class Scan;
+  static constexpr std::size_t kNoPosition = ~std::size_t{0};
+  // How many characters a scan may read again, beyond kAgainFactor for each
+  // character it moves past, before the backward pass takes over for a
+  // window: the forward engine's work stays within about kAgainFactor + 1
+  // steps per character plus this. The backward pass costs more per
+  // character than the forward engine on text that is read again a little
+  // (each step of it may miss the cache, and it takes failure links), so it
+  // is kept for text read again much.
+  static constexpr std::size_t kAgainFactor = 16;
+  static constexpr std::size_t kAgainAllowed = 64;
+
   SimpLex& mLexer;
   Emit& mEmit;
   const Text mText;
   std::size_t mFrontier;  // the first position whose character's call has not begun
+  // The backward pass: the engine it used, kept alive for DryReached, where
+  // it began since the last stale output and the frontier then; Dry: the
+  // output it runs to.
+  const Engine* mPinned = nullptr;
+  std::size_t mDecidedFrom = kNoPosition;
+  std::size_t mFrontierAtDecided = 0;
+  std::size_t mDryTarget = kNoPosition;
 
   bool mUseEngine = false;
   bool mStopped = false;  // Items: the batch ended after a token
@@ -636,7 +967,20 @@ std::size_t SimpLex::Engine::ScanItems(SimpLex& lexer, const char* text, std::si
     return emit.Count();
   }
   Text scanned{cursor.held, cursor.heldLength, given, givenLength};
-  const std::size_t stop = Scan<Items>::Lex(lexer, emit, scanned);
+  std::size_t stop;
+  const Engine* const engine = lexer.mEngine;
+  // A window of the backward pass serves the batches of one call only: the
+  // caller may write new characters where the last call's were.
+  if (cursor.at == 0 && cursor.heldLength == 0 && engine != nullptr) engine->windowEnd = nullptr;
+  if (cursor.heldLength == 0 && lexer.mPatternIndex == 0 && lexer.mMatched == 0 && engine != nullptr &&
+      engine->count == lexer.mPatterns.Count()) {
+    // Idle on a current engine, as every batch after a stop is.
+    Scan<Items> scan(lexer, emit, scanned, 1);
+    scan.StartEngine(engine, kRoot, 0, 0);
+    stop = scan.Run();
+  } else {
+    stop = Scan<Items>::Lex(lexer, emit, scanned);
+  }
   Advance(cursor, scanned.held, scanned.heldLength, stop, length);
   return emit.Count();
 }
@@ -662,6 +1006,8 @@ void SimpLex::Engine::Advance(ScanCursor& cursor, const char* held, std::size_t 
 // makes, then the rest of the held characters lexed again.
 std::size_t SimpLex::Engine::FinishItems(SimpLex& lexer, ScanCursor& cursor, ScanItem* items) {
   Items emit(lexer.mPatterns, items);
+  // No window of the backward pass from a Scan before: its text may be gone.
+  if (cursor.heldLength == 0 && lexer.mEngine != nullptr) lexer.mEngine->windowEnd = nullptr;
   for (;;) {
     if (cursor.heldLength != 0) {
       Text scanned{cursor.held, cursor.heldLength, nullptr, 0};
@@ -726,7 +1072,7 @@ SimpLex::~SimpLex() {
   const unsigned int count = mPatterns.Count();
   for (unsigned int i = 0; i < count; ++i) delete static_cast<Pattern*>(mPatterns.Get(i));
   mPatterns.Clear();
-  delete mEngine;
+  Engine::Retire(mEngine);
 }
 
 SimpLex& SimpLex::operator=(const SimpLex& other) {
@@ -748,7 +1094,7 @@ SimpLex& SimpLex::operator=(const SimpLex& other) {
   const unsigned int own = mPatterns.Count();
   for (unsigned int i = 0; i < own; ++i) delete static_cast<Pattern*>(mPatterns.Get(i));
   mPatterns.Clear();
-  delete mEngine;
+  Engine::Retire(mEngine);
   mEngine = engine.release();
   mPatternIndex = 0;
   mMatched = 0;

@@ -55,20 +55,31 @@
 /// first Input or Flush after patterns were added builds it, once for any
 /// number of them, in time and memory linear in their total length (with a
 /// sort of the patterns), so adding patterns costs no more than keeping the
-/// list in order. Otherwise Input and Flush allocate nothing and take amortised constant time per
-/// character, whatever the number and length of the patterns, except where a
-/// pattern completes inside a longer candidate that then fails: the
-/// characters after it are read again, at most the longest pattern's length
-/// of them per output, so the work per character stays proportional to that
-/// length, never to its square. A state that input alone does not reach
+/// list in order. Otherwise Input, Scan and Flush allocate nothing and take
+/// amortised constant time per character, whatever the number and length of
+/// the patterns, except where characters must be read again: when a
+/// candidate fails, the characters after the output it settles on are lexed
+/// again (at most the longest pattern's length of them per output).
+/// Input(char) then does up to that length of work per character. The
+/// buffer form and Scan count what they read again, and once it outweighs
+/// what they moved past (by 64 characters) they hand the rest of the buffer
+/// to a backward pass: a window of the text at a time is read from right to
+/// left with an automaton of the reversed texts, which gives for every
+/// position the longest pattern that starts there, and a walk from left to
+/// right follows those answers. Their work per character then stays bounded
+/// whatever the patterns, but for the characters held from before the call
+/// and the last longest-pattern's length of the buffer, which the forward
+/// engine lexes as Input(char) would. A state that input alone does not reach
 /// (written by a derived class, or left by AddPattern while a match was
 /// pending) is stepped by trying the patterns one by one, as the held
 /// characters are given back, until the lexer is next idle. The engine takes
 /// 40 bytes per slot of its table, that is per node of the trie (at most one
 /// per pattern character, plus the root) and per slot left free between them
-/// (a fraction of a percent for word lists), plus 4 bytes per pattern
-/// character, 4 per pattern and some 400 bytes: about 300 KiB for 1,000
-/// patterns of 8 characters.
+/// (a fraction of a percent for word lists), 16 bytes per slot of the
+/// reversed texts' table, 4 bytes per pattern character and per pattern, and
+/// 4 bytes per character of the backward pass's window (4,096 characters, or
+/// the longest pattern's length if that is more): about 230 KiB for 1,000
+/// keywords of 1 to 14 characters.
 class TEVRIN_EXPORT SimpLex {
  public:
   /// One registered pattern: a plain record made with `new` by AddPattern and
@@ -146,7 +157,9 @@ class TEVRIN_EXPORT SimpLex {
   /// call (no Input, Flush, Reset, Scan, Finish, AddPattern or assignment)
   /// and does not rely on its state, which runs ahead of the results: the
   /// library makes them in batches, one call into it per batch of up to
-  /// kScanBatch results, rather than one call per result. An exception from
+  /// kScanBatch results, rather than one call per result (a call per result
+  /// would cost more than most results; on prose with 100 keywords, batches
+  /// of 256 ran 1.3 times as fast as batches of 32). An exception from
   /// the sink reaches the caller and leaves the lexer idle; the results not
   /// yet handed over are lost.
   template <class Sink>
@@ -219,7 +232,7 @@ class TEVRIN_EXPORT SimpLex {
     bool more;
   };
   /// The most results a batch holds (16 bytes each, on the caller's stack).
-  static constexpr std::size_t kScanBatch = 128;
+  static constexpr std::size_t kScanBatch = 256;
   /// The exported cores of Scan and Finish: the next batch of results, into
   /// `items`, and the cursor moved past them; returns how many.
   std::size_t ScanBatch(const char* text, std::size_t length, ScanCursor& cursor, ScanItem* items);

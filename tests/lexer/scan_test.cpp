@@ -16,6 +16,7 @@
 #include "event_sink.h"
 #include "plain_lexer.h"
 #include "recording_lexer.h"
+#include "worst_cases.h"
 
 namespace {
 
@@ -406,6 +407,40 @@ TEST(SimpLexScanTest, MatchesTheModelMixedWithInputAndFlushFromEveryState) {
     if (!run.Go()) {
       ADD_FAILURE() << "first difference with seed " << seed;
       return;
+    }
+  }
+}
+
+// The families that make a lexer read characters again and again, where
+// Scan hands the rest of the text to its backward pass: whole and in pieces
+// of every size, against the model.
+TEST(SimpLexScanTest, MatchesTheModelOnTheWorstCases) {
+  for (std::size_t l : {3, 8, 21, 70}) {
+    for (const lexer_test::WorstCase& worst : lexer_test::WorstCases(l, 1500)) {
+      for (unsigned int seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE(std::string(worst.name) + ", L " + std::to_string(l) + ", seed " + std::to_string(seed));
+        Log log(1u << 14);
+        Log plainLog(1u << 14);
+        std::unique_ptr<ScriptedLexer> lexer = MakeLexer(&log, worst.patterns);
+        PlainLexer plain(&plainLog, nullptr, nullptr);
+        for (const auto& p : worst.patterns) plain.Add(p.first, p.second);
+        std::mt19937 random(seed);
+        for (std::size_t at = 0; at < worst.text.size();) {
+          const std::size_t rest = worst.text.size() - at;
+          const std::size_t length =
+              seed == 1 ? rest : std::min(rest, std::uniform_int_distribution<std::size_t>(1, 9 * l)(random));
+          EventSink<ScriptedLexer> sink(&log, *lexer);
+          lexer->Scan(worst.text.data() + at, length, sink);
+          plain.Input(worst.text.data() + at, length);
+          at += length;
+        }
+        EventSink<ScriptedLexer> sink(&log, *lexer);
+        lexer->Finish(sink);
+        plain.Flush();
+        EXPECT_TRUE(log.events == plainLog.events);
+        EXPECT_EQ(lexer->Now(), plain.Now());
+        if (HasFailure()) return;
+      }
     }
   }
 }
