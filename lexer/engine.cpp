@@ -201,12 +201,11 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
   for (std::uint32_t i = 0; i < count; ++i) pathStart[i + 1] = pathStart[i] + texts.lengths[i];
   longest = count == 0 ? 0 : texts.lengths[0];
 
-  std::uint8_t byteOf[256] = {};  // class -> byte
-  const unsigned int classes = NumberClasses(texts, byteOf);
+  const unsigned int classes = NumberClasses(texts);
   const Keys keys = SortedKeys(texts, classOf, false);
   Layout layout = LayOut(keys, classes, [](std::uint32_t own) { return ~static_cast<std::int32_t>(own); });
   slots = std::move(layout.slots);
-  DescribeNodes(layout.order, keys.record, layout.ownOf, byteOf);
+  DescribeNodes(layout.order, keys.record, layout.ownOf);
   FindStarts();
   MapPaths(texts);
   BuildReverse(texts, classes);
@@ -214,14 +213,13 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
 
 // Byte classes: the bytes that occur in some pattern, numbered from 1 in
 // byte order; every other byte shares class 0, on which nothing moves.
-unsigned int SimpLex::Engine::NumberClasses(const Texts& texts, std::uint8_t (&byteOf)[256]) {
+unsigned int SimpLex::Engine::NumberClasses(const Texts& texts) {
   bool present[256] = {};
   for (std::uint32_t i = 0; i < count; ++i)
     for (std::uint32_t k = 0; k < texts.lengths[i]; ++k) present[texts.chars[i][k]] = true;
   unsigned int classes = 1;
   for (unsigned int byte = 1; byte < 256; ++byte) {
     if (!present[byte]) continue;
-    byteOf[classes] = static_cast<std::uint8_t>(byte);
     classOf[byte] = static_cast<std::uint8_t>(classes++);
   }
   return classes;
@@ -234,17 +232,17 @@ unsigned int SimpLex::Engine::NumberClasses(const Texts& texts, std::uint8_t (&b
 // node's rest is its parent's rest and its own byte, unless a text ends at
 // the node or the parent is the root (the rest is empty).
 void SimpLex::Engine::DescribeNodes(const std::vector<Laid>& order, const std::vector<std::uint32_t>& sorted,
-                                    const std::vector<std::uint32_t>& ownOf,
-                                    const std::uint8_t (&byteOf)[256]) {
+                                    const std::vector<std::uint32_t>& ownOf) {
   const std::size_t size = slots.size();
-  nodes.assign(size, Node{kNone, 0, kNone, 1, kRoot, 0, 0, 0});
+  nodes.assign(size, Node{kNone, kNone, 1, kRoot, 0});
   if (nodes.capacity() > size + size / 16) nodes.shrink_to_fit();
+  std::vector<std::uint32_t> depthOf(size, 0);
   for (const Laid& laid : order) {
+    depthOf[laid.slot] = laid.depth;
     if (slots[laid.slot].base < 0) continue;  // no children: never pending
     std::uint32_t first = kNone;
     for (std::uint32_t i = laid.begin; i < laid.end; ++i) first = std::min(first, sorted[i]);
     nodes[laid.slot].first = first;
-    nodes[laid.slot].depth = laid.depth;
   }
   std::vector<std::uint32_t> accepting(size, kNone);
   std::vector<std::uint8_t> jumpFull(size, 1);
@@ -258,9 +256,8 @@ void SimpLex::Engine::DescribeNodes(const std::vector<Laid>& order, const std::v
     accepting[slot] = ownOf[slot] != kNone ? slot : accepting[parent];
     if (accepting[slot] != kNone) {
       info.failRecord = ownOf[accepting[slot]];
-      info.failLength = nodes[accepting[slot]].depth;
+      info.failLength = depthOf[accepting[slot]];
     }
-    info.lead = parent == kRoot ? byteOf[byteClass] : nodes[parent].lead;
     info.jump = kRoot;
     if (ownOf[slot] == kNone && parent != kRoot) {
       const Node& up = nodes[parent];
@@ -274,8 +271,7 @@ void SimpLex::Engine::DescribeNodes(const std::vector<Laid>& order, const std::v
         }
       }
     }
-    info.jumpDepth = nodes[info.jump].depth;
-    info.jumpBase = slots[info.jump].base;
+    info.jumpDepth = depthOf[info.jump];
   }
 }
 

@@ -64,16 +64,16 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
     std::uint32_t check;
   };
 
-  /// What a node needs besides its transitions, for the nodes with children.
+  /// What a node needs besides its transitions, for the nodes with children:
+  /// only what the scan cannot take from elsewhere (a node's depth is the
+  /// characters matched, its first held character is in the text, a jump's
+  /// base is in its slot).
   struct Node {
     std::uint32_t first;       ///< mPatternIndex while pending here: the smallest index below
-    std::uint32_t depth;       ///< mMatched while pending here
     std::uint32_t failRecord;  ///< on a mismatch: the record that completes, or kNone (a character passes)
     std::uint32_t failLength;  ///< characters that output settles: that record's length, or 1
     std::uint32_t jump;        ///< where re-lexing the rest of the held text gets without an output
     std::uint32_t jumpDepth;  ///< that node's depth: the jump used all the rest when it is depth - failLength
-    std::int32_t jumpBase;    ///< that node's base, so that the step after the jump takes one load
-    std::uint8_t lead;        ///< the first held character, which passes through when no record completes
   };
 
   /// Builds the engine for the records of `patterns` in list order, which
@@ -258,13 +258,13 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   struct Laid;
   struct Layout;
   static Texts ReadTexts(const CVArray& patterns);
-  unsigned int NumberClasses(const Texts& texts, std::uint8_t (&byteOf)[256]);
+  unsigned int NumberClasses(const Texts& texts);
   static Keys SortedKeys(const Texts& texts, const std::uint8_t (&classOf)[256], bool reversed);
   static std::size_t TrieNodes(const Keys& keys);
   template <class LeafBase>
   static Layout LayOut(const Keys& keys, unsigned int classes, LeafBase leafBase);
   void DescribeNodes(const std::vector<Laid>& order, const std::vector<std::uint32_t>& sorted,
-                     const std::vector<std::uint32_t>& ownOf, const std::uint8_t (&byteOf)[256]);
+                     const std::vector<std::uint32_t>& ownOf);
   void FindStarts();
   void MapPaths(const Texts& texts);
   void BuildReverse(const Texts& texts, unsigned int classes);

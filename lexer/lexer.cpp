@@ -269,8 +269,8 @@ class SimpLex::Engine::Scan {
       const std::uint32_t failLength = info.failLength;
       const std::uint32_t jump = info.jump;
       const std::uint32_t jumpDepth = info.jumpDepth;
-      const std::int32_t jumpBase = info.jumpBase;
-      EmitMismatch(emit, info, count, info.lead);
+      const std::int32_t jumpBase = slots[jump].base;
+      EmitMismatch(emit, info, count, static_cast<unsigned char>(held.Access()[start]));
       start += failLength;
       const bool outdated = Outdated(lexer, engine, generation, count);
       if (outdated || start + jumpDepth != matched) {
@@ -330,7 +330,7 @@ class SimpLex::Engine::Scan {
     const std::uint64_t generation = engine->generation;
     const std::uint32_t count = engine->count;
     Outputs emit(lexer);
-    EmitMismatch(emit, info, count, info.lead);
+    EmitMismatch(emit, info, count, static_cast<unsigned char>(held[0]));
     lexer.mPatternIndex = 0;
     lexer.mMatched = 0;
     std::size_t stop = info.failLength;

@@ -73,13 +73,14 @@
 /// (written by a derived class, or left by AddPattern while a match was
 /// pending) is stepped by trying the patterns one by one, as the held
 /// characters are given back, until the lexer is next idle. The engine takes
-/// 40 bytes per slot of its table, that is per node of the trie (at most one
+/// 28 bytes per slot of its table, that is per node of the trie (at most one
 /// per pattern character, plus the root) and per slot left free between them
 /// (a fraction of a percent for word lists), 16 bytes per slot of the
 /// reversed texts' table, 4 bytes per pattern character and per pattern, and
 /// 4 bytes per character of the backward pass's window (4,096 characters, or
-/// the longest pattern's length if that is more): about 230 KiB for 1,000
-/// keywords of 1 to 14 characters.
+/// the longest pattern's length if that is more): about 190 KiB for 1,000
+/// keywords of 1 to 14 characters, 23 MiB for 100,000 random words of 3 to
+/// 12 letters; building it takes about twice that at its peak.
 class TEVRIN_EXPORT SimpLex {
  public:
   /// One registered pattern: a plain record made with `new` by AddPattern and
