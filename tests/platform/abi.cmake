@@ -20,10 +20,9 @@
 cmake_minimum_required(VERSION 3.25)
 
 # How a fix is made, for every failure message.
-set(policy "See README.md, \"Versions and the ABI\": a compatible addition takes a new baseline "
-  "(cmake --build <build> --target update-abi-baseline); an incompatible change also takes a new minor "
-  "version in CMakeLists.txt (project VERSION), which gives the library a new SONAME.")
-string(JOIN "" policy ${policy})
+string(CONCAT policy "See README.md, \"Versions and the ABI\": a compatible addition takes a new "
+  "baseline (cmake --build <build> --target update-abi-baseline), and an incompatible change also takes "
+  "a new minor version in CMakeLists.txt (project VERSION), which gives the library a new SONAME.")
 
 # abidiff_run(<rc-var> <output-var> <abidiff arguments>...)
 function(abidiff_run rc_var output_var)
@@ -36,6 +35,18 @@ function(abidiff_run rc_var output_var)
   endif()
   set(${rc_var} ${rc} PARENT_SCOPE)
   set(${output_var} "${output}" PARENT_SCOPE)
+endfunction()
+
+# report_change(<abidiff arguments>...): prints abidiff's report of a change,
+# then its leaf report, which names each changed type once (the first can
+# leave a change in a type out as reported elsewhere, e.g. a virtual function
+# added).
+function(report_change)
+  foreach(mode IN ITEMS "" --leaf-changes-only)
+    execute_process(COMMAND ${ABIDIFF} --suppressions ${SUPPRESSIONS} ${mode} ${ARGN}
+      OUTPUT_VARIABLE report ERROR_VARIABLE report)
+    message("${report}")
+  endforeach()
 endfunction()
 
 # baseline_soname(<file> <out-var>): the SONAME a baseline was written for.
@@ -79,13 +90,15 @@ if(MODE STREQUAL "check")
   # changed under one (a member added, a virtual function added, a size).
   abidiff_run(rc report --no-added-syms ${BASELINE} ${LIBRARY})
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "Incompatible change to the ABI of ${SONAME} (abidiff status ${rc}):\n\n"
-      "${report}\n${policy}")
+    report_change(--no-added-syms ${BASELINE} ${LIBRARY})
+    message(FATAL_ERROR "Incompatible change to the ABI of ${SONAME} (abidiff status ${rc}, its "
+      "report above). ${policy}")
   endif()
   abidiff_run(rc report ${BASELINE} ${LIBRARY})
   if(NOT rc EQUAL 0)
-    message(STATUS "Compatible additions to ${SONAME}, not yet in the baseline:\n${report}\n"
-      "Record them: cmake --build <build> --target update-abi-baseline")
+    message("${report}")
+    message(STATUS "Compatible additions to ${SONAME} (above), not yet in the baseline; record them: "
+      "cmake --build <build> --target update-abi-baseline")
   else()
     message(STATUS "${LIBRARY}: the ABI of ${SONAME} as the baseline records it")
   endif()
@@ -124,8 +137,9 @@ if(MODE STREQUAL "history")
   endif()
   abidiff_run(rc report --no-added-syms ${WORK_DIR}/${first}.abi ${BASELINE})
   if(NOT rc EQUAL 0)
+    report_change(--no-added-syms ${WORK_DIR}/${first}.abi ${BASELINE})
     message(FATAL_ERROR "The baseline of ${soname} changed incompatibly since its first version "
-      "(commit ${first}), and the SONAME stayed (abidiff status ${rc}):\n\n${report}\n${policy}")
+      "(commit ${first}), and the SONAME stayed (abidiff status ${rc}, its report above). ${policy}")
   endif()
   message(STATUS "${path}: keeps the ABI of ${soname} as first recorded in commit ${first}")
   return()
