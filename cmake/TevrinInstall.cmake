@@ -1,25 +1,34 @@
 # Installation: headers (with the generated export header), the library, a
 # CMake package (find_package(Tevrin CONFIG) -> Tevrin::tevrin) and tevrin.pc.
+#
+# Two components, as distributions split a library: Runtime is what programs
+# load (the versioned shared library and its SONAME link, or the DLL);
+# Development is what building against it takes (headers, the unversioned .so
+# link, the import or static library, the CMake package and tevrin.pc). A
+# plain `cmake --install` installs both.
 
 set(TEVRIN_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Tevrin CACHE STRING
   "Where the CMake package files are installed, relative to the prefix")
 
 install(TARGETS tevrin
   EXPORT TevrinTargets
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/tevrin
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  COMPONENT Development
   FILES_MATCHING PATTERN "*.h")
 install(FILES ${PROJECT_BINARY_DIR}/include/tevrin/export.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tevrin)
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tevrin
+  COMPONENT Development)
 
 install(EXPORT TevrinTargets
   NAMESPACE Tevrin::
-  DESTINATION ${TEVRIN_INSTALL_CMAKEDIR})
+  DESTINATION ${TEVRIN_INSTALL_CMAKEDIR}
+  COMPONENT Development)
 
 configure_package_config_file(
   ${PROJECT_SOURCE_DIR}/cmake/TevrinConfig.cmake.in
@@ -31,7 +40,8 @@ write_basic_package_version_file(
 install(FILES
   ${PROJECT_BINARY_DIR}/TevrinConfig.cmake
   ${PROJECT_BINARY_DIR}/TevrinConfigVersion.cmake
-  DESTINATION ${TEVRIN_INSTALL_CMAKEDIR})
+  DESTINATION ${TEVRIN_INSTALL_CMAKEDIR}
+  COMPONENT Development)
 
 # The .pc file finds the prefix from its own place, so that an install with
 # `cmake --install --prefix <dir>` is right wherever it lands; absolute
@@ -55,4 +65,5 @@ endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/tevrin.pc.in
   ${PROJECT_BINARY_DIR}/tevrin.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/tevrin.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+  COMPONENT Development)

@@ -18,4 +18,26 @@ execute_process(COMMAND ${DOXYGEN_EXECUTABLE} ${DOXYFILE} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "docs: Doxygen failed (a warning counts as a failure)")
 endif()
+
+# Every class page teaches: it shows an example from a guide's compiled code
+# and links to that guide (docs/extract_fragments.cmake writes both). A class
+# that no guide marks an example for is named here.
+file(GLOB pages ${OUTPUT}/html/class*.html ${OUTPUT}/html/struct*.html)
+list(FILTER pages EXCLUDE REGEX "(-members|/classes)\\.html$")
+set(lacking)
+foreach(page IN LISTS pages)
+  file(READ ${page} html)
+  if(NOT html MATCHES "<dt>Example</dt><dd><div class=\"fragment\">"
+     OR NOT html MATCHES "From the guide <a class=\"el\" href=\"guide_[A-Za-z0-9_]+\\.html\">")
+    string(REGEX MATCH "<title>[^<]*: ([^<]*) (Class|Struct)( Template)? Reference</title>" title "${html}")
+    list(APPEND lacking "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+if(lacking)
+  list(JOIN lacking ", " lacking)
+  message(FATAL_ERROR "docs: no example from a guide on the pages of ${lacking}. Mark one in the "
+    "class's guide between two lines `// [<class>]` (docs/extract_fragments.cmake).")
+endif()
+list(LENGTH pages count)
+message(STATUS "docs: ${count} class pages, each with an example from its guide")
 file(TOUCH ${STAMP})

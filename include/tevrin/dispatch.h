@@ -264,6 +264,7 @@ class CallableHandler : public RDCHandler {
 /// A CallableHandler that keeps `callable`'s own type (a lambda's, say):
 /// `auto count = MakeHandler<LineData>(&chain, List::Right, "count", [&](LineData& line) { ... });`
 /// The result is built in place (the handler cannot be copied or moved).
+/// \relates CallableHandler
 template <class T, class Callable>
 CallableHandler<T, typename std::decay<Callable>::type> MakeHandler(RDCDispatcher* dispatcher,
                                                                     List::Side side,

@@ -500,6 +500,7 @@ using Narrowed =
 /// its nearest base that has one, and so narrows as that base: every object
 /// of the base passes, whether it is a T or not. Give each class that is
 /// narrowed to its own identity (step 1 of the protocol).
+/// \relates NarrowInstance
 template <class T, class From>
 TevrinDetail::Narrowed<T, From> NarrowTo(From* object) {
   if (object == nullptr || object->Narrow(T::GetNarrowInstanceID()) == nullptr) return nullptr;

@@ -390,6 +390,7 @@ class TEVRIN_EXPORT KXStringSequence {
 
 /// `text` followed by `other`'s text; null or empty `text` gives a copy that
 /// shares `other`'s representation.
+/// \relates Tevrin33::KXString
 TEVRIN_EXPORT Tevrin33::KXString operator+(const char* text, const Tevrin33::KXString& other);
 
 namespace Tevrin33 {
@@ -403,12 +404,14 @@ namespace Tevrin33 {
 /// `s` followed by `ch`, in a new representation of exactly the combined
 /// length, as `std::string` appends a character. NUL appends nothing: the
 /// result then shares `s`'s representation.
+/// \relates Tevrin33::KXString
 inline KXString operator+(const KXString& s, char ch) {
   const char text[2] = {ch, '\0'};
   return s + text;
 }
 /// `ch` followed by `s`'s text; NUL gives a copy that shares `s`'s
 /// representation.
+/// \relates Tevrin33::KXString
 inline KXString operator+(char ch, const KXString& s) {
   const char text[2] = {ch, '\0'};
   return ::operator+(text, s);
@@ -418,10 +421,13 @@ inline KXString operator+(char ch, const KXString& s) {
 /// text. This covers the literal 0 too, which would otherwise pass as null
 /// text; write `nullptr` for that.
 ///@{
+/// \relates Tevrin33::KXString
 template <class Number, Detail::IfNumber<Number> = 0>
 KXString operator+(const KXString& s, Number n) = delete;
+/// \relates Tevrin33::KXString
 template <class Number, Detail::IfNumber<Number> = 0>
 KXString operator+(Number n, const KXString& s) = delete;
+/// \relates Tevrin33::KXString
 template <class Number, Detail::IfNumber<Number> = 0>
 KXString& operator+=(KXString& s, Number n) = delete;
 ///@}
@@ -429,10 +435,13 @@ KXString& operator+=(KXString& s, Number n) = delete;
 /// Refused at compile time: a string takes nothing away, and the difference of
 /// two strings is no pointer difference.
 ///@{
+/// \relates Tevrin33::KXString
 template <class Other>
 void operator-(const KXString& s, const Other& other) = delete;
+/// \relates Tevrin33::KXString
 template <class Other>
 void operator-(const Other& other, const KXString& s) = delete;
+/// \relates Tevrin33::KXString
 void operator-(const KXString& s, const KXString& other) = delete;
 ///@}
 
@@ -441,7 +450,9 @@ void operator-(const KXString& s, const KXString& other) = delete;
 /// Equality and inequality with the text on the left, so that `"x" == s`
 /// compares text rather than addresses; a null `text` is never equal.
 ///@{
+/// \relates Tevrin33::KXString
 inline bool operator==(const char* text, const KXString& s) { return s == text; }
+/// \relates Tevrin33::KXString
 inline bool operator!=(const char* text, const KXString& s) { return s != text; }
 ///@}
 
@@ -455,17 +466,29 @@ inline bool operator!=(const char* text, const KXString& s) { return s != text; 
 /// holds while `s == nullptr` does not). Reads the Length() characters, as
 /// View() does.
 ///@{
+/// \relates Tevrin33::KXString
 inline bool operator<(const KXString& a, const KXString& b) { return a.View() < b.View(); }
+/// \relates Tevrin33::KXString
 inline bool operator<=(const KXString& a, const KXString& b) { return a.View() <= b.View(); }
+/// \relates Tevrin33::KXString
 inline bool operator>(const KXString& a, const KXString& b) { return a.View() > b.View(); }
+/// \relates Tevrin33::KXString
 inline bool operator>=(const KXString& a, const KXString& b) { return a.View() >= b.View(); }
+/// \relates Tevrin33::KXString
 inline bool operator<(const KXString& a, const char* b) { return a.View() < Detail::TextView(b); }
+/// \relates Tevrin33::KXString
 inline bool operator<=(const KXString& a, const char* b) { return a.View() <= Detail::TextView(b); }
+/// \relates Tevrin33::KXString
 inline bool operator>(const KXString& a, const char* b) { return a.View() > Detail::TextView(b); }
+/// \relates Tevrin33::KXString
 inline bool operator>=(const KXString& a, const char* b) { return a.View() >= Detail::TextView(b); }
+/// \relates Tevrin33::KXString
 inline bool operator<(const char* a, const KXString& b) { return Detail::TextView(a) < b.View(); }
+/// \relates Tevrin33::KXString
 inline bool operator<=(const char* a, const KXString& b) { return Detail::TextView(a) <= b.View(); }
+/// \relates Tevrin33::KXString
 inline bool operator>(const char* a, const KXString& b) { return Detail::TextView(a) > b.View(); }
+/// \relates Tevrin33::KXString
 inline bool operator>=(const char* a, const KXString& b) { return Detail::TextView(a) >= b.View(); }
 ///@}
 
@@ -475,17 +498,29 @@ inline bool operator>=(const char* a, const KXString& b) { return Detail::TextVi
 /// std::string `str` too: equal when the texts are, ordered as above. A string
 /// without buffer is the empty text.
 ///@{
+/// \relates Tevrin33::KXString
 inline bool operator==(const KXString& a, std::string_view b) { return a.View() == b; }
+/// \relates Tevrin33::KXString
 inline bool operator!=(const KXString& a, std::string_view b) { return a.View() != b; }
+/// \relates Tevrin33::KXString
 inline bool operator<(const KXString& a, std::string_view b) { return a.View() < b; }
+/// \relates Tevrin33::KXString
 inline bool operator<=(const KXString& a, std::string_view b) { return a.View() <= b; }
+/// \relates Tevrin33::KXString
 inline bool operator>(const KXString& a, std::string_view b) { return a.View() > b; }
+/// \relates Tevrin33::KXString
 inline bool operator>=(const KXString& a, std::string_view b) { return a.View() >= b; }
+/// \relates Tevrin33::KXString
 inline bool operator==(std::string_view a, const KXString& b) { return a == b.View(); }
+/// \relates Tevrin33::KXString
 inline bool operator!=(std::string_view a, const KXString& b) { return a != b.View(); }
+/// \relates Tevrin33::KXString
 inline bool operator<(std::string_view a, const KXString& b) { return a < b.View(); }
+/// \relates Tevrin33::KXString
 inline bool operator<=(std::string_view a, const KXString& b) { return a <= b.View(); }
+/// \relates Tevrin33::KXString
 inline bool operator>(std::string_view a, const KXString& b) { return a > b.View(); }
+/// \relates Tevrin33::KXString
 inline bool operator>=(std::string_view a, const KXString& b) { return a >= b.View(); }
 ///@}
 
@@ -493,6 +528,7 @@ inline bool operator>=(std::string_view a, const KXString& b) { return a >= b.Vi
 /// apply). A string without buffer writes as empty text: unlike its `const
 /// char*` conversion it never sets badbit. Needs only `<iosfwd>` here; the
 /// caller's stream header supplies the rest.
+/// \relates Tevrin33::KXString
 template <class Traits>
 std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& out, const KXString& s) {
   return out << s.View();
