@@ -246,8 +246,12 @@ TEST(KXStringOrder, BytesCompareAsUnsignedAndNullIsEmpty) {
     ExpectOrder(a, std::string(viewB), c.sign);
     ExpectOrder(std::string(viewA), b, c.sign);
     EXPECT_EQ(a == viewB, c.sign == 0);
+    EXPECT_EQ(a != viewB, c.sign != 0);
+    EXPECT_EQ(viewA == b, c.sign == 0);
     EXPECT_EQ(viewA != b, c.sign != 0);
     EXPECT_EQ(a == std::string(viewB), c.sign == 0);
+    EXPECT_EQ(a != std::string(viewB), c.sign != 0);
+    EXPECT_EQ(std::string(viewA) == b, c.sign == 0);
     EXPECT_EQ(std::string(viewA) != b, c.sign != 0);
   }
   // Addresses play no part: the left text lies after the right one in memory.
