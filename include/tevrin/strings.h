@@ -10,10 +10,12 @@
 ///
 /// Strings order and hash by their text, so that they key standard maps;
 /// they compare with std::string_view and std::string on either side, give
-/// their text as a view (View()), write to streams, and a sequence walks with
-/// range-for. The free operators live in Tevrin33, where argument-dependent
-/// lookup finds them from any namespace. A number never reaches the
-/// `const char*` conversion: `s + 1` and `s - t` do not compile.
+/// their characters as a view (View()), write to streams, and a sequence
+/// walks with range-for. Every comparison and the hash read a string's text
+/// as == does, up to its terminator. The free operators live in Tevrin33,
+/// where argument-dependent lookup finds them from any namespace. A number
+/// never reaches the `const char*` conversion: `s + 1` and `s - t` do not
+/// compile.
 ///
 /// Null text is accepted wherever text is expected and stands for the empty
 /// string. The classes throw nothing of their own; when the global allocator
@@ -174,6 +176,12 @@ class TEVRIN_EXPORT KXString {
   /// is; empty for a representation without buffer. The way to a std::string:
   /// `std::string copy(s.View())` (constructing one from the `const char*`
   /// conversion would throw for a string without buffer).
+  ///
+  /// A NUL written inside the length through Access(false) stays in the view
+  /// with the characters after it: the view is the Length() bytes of the
+  /// buffer, as Access(true) copies them. The comparisons and the hash read
+  /// the text only up to that NUL, as == does, so such a string is then not
+  /// equal to its own View().
   std::string_view View() const {
     return mObject->mBuffer != nullptr ? std::string_view(mObject->mBuffer, mObject->mLength)
                                        : std::string_view();
@@ -201,15 +209,18 @@ class TEVRIN_EXPORT KXString {
     return static_cast<Wide>(index) < mObject->mLength ? mObject->mBuffer[static_cast<Wide>(index)] : '\0';
   }
 
-  /// Byte-for-byte equality. Shared representations are equal at once and
-  /// different lengths unequal at once. A representation without buffer is
-  /// empty text.
+  /// Byte-for-byte equality of the texts up to their terminators, as strcmp
+  /// compares them. Shared representations are equal at once and different
+  /// lengths unequal at once (so a NUL written inside the length makes a
+  /// string equal only to strings of its own length). A representation
+  /// without buffer is empty text.
   bool operator==(const KXString& other) const {
     if (mObject == other.mObject) return true;
     if (mObject->mLength != other.mObject->mLength) return false;
     return SameText(other);
   }
-  /// Equality with `text`; a null `text` is never equal.
+  /// Equality of the text with `text` up to the terminators, whatever the
+  /// length; a null `text` is never equal.
   bool operator==(const char* text) const;
   /// The negations of the two above: a null `text` gives true.
   ///@{
@@ -445,48 +456,85 @@ inline bool operator==(const char* text, const KXString& s) { return s == text; 
 inline bool operator!=(const char* text, const KXString& s) { return s != text; }
 ///@}
 
+// ---- One notion of text ---------------------------------------------------------
+//
+// A string's text is what == compares: its characters up to the terminator.
+// Nothing in this library puts a NUL inside the length, so that is normally
+// all Length() characters; a NUL written there through Access(false) ends the
+// text early, and the characters after it take no part in any comparison.
+//
+// Every comparison below reads the text so, and each agrees with the ==
+// of the same operands:
+// - two strings are == when their texts and their lengths are equal, so they
+//   order by text and then, texts being equal, by length: exactly one of
+//   a < b, a == b and a > b holds;
+// - a string and a `const char*` or a view compare the string's text with the
+//   other text as it stands (a view whole, NUL included), with no length;
+// - std::hash reads the text, so strings that are == hash alike.
+
+/// \cond INTERNAL
+namespace Detail {
+// The text of `s`: its characters before the first NUL within the length.
+inline std::string_view Text(const KXString& s) {
+  const std::string_view all = s.View();
+  return all.substr(0, all.find('\0'));
+}
+// -1, 0 or 1 as `a` orders before, with or after `b`, bytes as unsigned values.
+inline int Compare(std::string_view a, std::string_view b) {
+  const int order = a.compare(b);
+  return (order > 0) - (order < 0);
+}
+// As above for two strings: by text, then by length, which == also compares.
+inline int Compare(const KXString& a, const KXString& b) {
+  const int byText = Compare(Text(a), Text(b));
+  return byText != 0 ? byText : (a.Length() > b.Length()) - (a.Length() < b.Length());
+}
+}  // namespace Detail
+/// \endcond
+
 // ---- Ordering ------------------------------------------------------------------
 
 /// Ordering by text, so that strings sort and key a `std::map` by what they
 /// say rather than by address: the bytes compare as unsigned values, and a
-/// text comes before every longer text that it begins. A representation
-/// without buffer and a null `text` order as empty text (equality differs
-/// there: a null `text` is never equal, so for an empty `s`, `s <= nullptr`
-/// holds while `s == nullptr` does not). Reads the Length() characters, as
-/// View() does.
+/// text comes before every longer text that it begins. Two strings whose texts
+/// are equal order by length, so that they order as equal exactly when they
+/// are ==. A representation without buffer and a null `text` order as empty
+/// text (equality differs there: a null `text` is never equal, so for an
+/// empty `s`, `s <= nullptr` holds while `s == nullptr` does not).
 ///@{
-inline bool operator<(const KXString& a, const KXString& b) { return a.View() < b.View(); }
-inline bool operator<=(const KXString& a, const KXString& b) { return a.View() <= b.View(); }
-inline bool operator>(const KXString& a, const KXString& b) { return a.View() > b.View(); }
-inline bool operator>=(const KXString& a, const KXString& b) { return a.View() >= b.View(); }
-inline bool operator<(const KXString& a, const char* b) { return a.View() < Detail::TextView(b); }
-inline bool operator<=(const KXString& a, const char* b) { return a.View() <= Detail::TextView(b); }
-inline bool operator>(const KXString& a, const char* b) { return a.View() > Detail::TextView(b); }
-inline bool operator>=(const KXString& a, const char* b) { return a.View() >= Detail::TextView(b); }
-inline bool operator<(const char* a, const KXString& b) { return Detail::TextView(a) < b.View(); }
-inline bool operator<=(const char* a, const KXString& b) { return Detail::TextView(a) <= b.View(); }
-inline bool operator>(const char* a, const KXString& b) { return Detail::TextView(a) > b.View(); }
-inline bool operator>=(const char* a, const KXString& b) { return Detail::TextView(a) >= b.View(); }
+inline bool operator<(const KXString& a, const KXString& b) { return Detail::Compare(a, b) < 0; }
+inline bool operator<=(const KXString& a, const KXString& b) { return Detail::Compare(a, b) <= 0; }
+inline bool operator>(const KXString& a, const KXString& b) { return Detail::Compare(a, b) > 0; }
+inline bool operator>=(const KXString& a, const KXString& b) { return Detail::Compare(a, b) >= 0; }
+inline bool operator<(const KXString& a, const char* b) { return Detail::Text(a) < Detail::TextView(b); }
+inline bool operator<=(const KXString& a, const char* b) { return Detail::Text(a) <= Detail::TextView(b); }
+inline bool operator>(const KXString& a, const char* b) { return Detail::Text(a) > Detail::TextView(b); }
+inline bool operator>=(const KXString& a, const char* b) { return Detail::Text(a) >= Detail::TextView(b); }
+inline bool operator<(const char* a, const KXString& b) { return Detail::TextView(a) < Detail::Text(b); }
+inline bool operator<=(const char* a, const KXString& b) { return Detail::TextView(a) <= Detail::Text(b); }
+inline bool operator>(const char* a, const KXString& b) { return Detail::TextView(a) > Detail::Text(b); }
+inline bool operator>=(const char* a, const KXString& b) { return Detail::TextView(a) >= Detail::Text(b); }
 ///@}
 
 // ---- Views, std::string and streams ----------------------------------------------
 
 /// Comparison with a view on either side, so that `s == str` works for a
-/// std::string `str` too: equal when the texts are, ordered as above. A string
-/// without buffer is the empty text.
+/// std::string `str` too: the string's text against the whole view, ordered
+/// as above. A view holding a NUL therefore equals no string, as no string's
+/// text holds one. A string without buffer is the empty text.
 ///@{
-inline bool operator==(const KXString& a, std::string_view b) { return a.View() == b; }
-inline bool operator!=(const KXString& a, std::string_view b) { return a.View() != b; }
-inline bool operator<(const KXString& a, std::string_view b) { return a.View() < b; }
-inline bool operator<=(const KXString& a, std::string_view b) { return a.View() <= b; }
-inline bool operator>(const KXString& a, std::string_view b) { return a.View() > b; }
-inline bool operator>=(const KXString& a, std::string_view b) { return a.View() >= b; }
-inline bool operator==(std::string_view a, const KXString& b) { return a == b.View(); }
-inline bool operator!=(std::string_view a, const KXString& b) { return a != b.View(); }
-inline bool operator<(std::string_view a, const KXString& b) { return a < b.View(); }
-inline bool operator<=(std::string_view a, const KXString& b) { return a <= b.View(); }
-inline bool operator>(std::string_view a, const KXString& b) { return a > b.View(); }
-inline bool operator>=(std::string_view a, const KXString& b) { return a >= b.View(); }
+inline bool operator==(const KXString& a, std::string_view b) { return Detail::Text(a) == b; }
+inline bool operator!=(const KXString& a, std::string_view b) { return Detail::Text(a) != b; }
+inline bool operator<(const KXString& a, std::string_view b) { return Detail::Text(a) < b; }
+inline bool operator<=(const KXString& a, std::string_view b) { return Detail::Text(a) <= b; }
+inline bool operator>(const KXString& a, std::string_view b) { return Detail::Text(a) > b; }
+inline bool operator>=(const KXString& a, std::string_view b) { return Detail::Text(a) >= b; }
+inline bool operator==(std::string_view a, const KXString& b) { return a == Detail::Text(b); }
+inline bool operator!=(std::string_view a, const KXString& b) { return a != Detail::Text(b); }
+inline bool operator<(std::string_view a, const KXString& b) { return a < Detail::Text(b); }
+inline bool operator<=(std::string_view a, const KXString& b) { return a <= Detail::Text(b); }
+inline bool operator>(std::string_view a, const KXString& b) { return a > Detail::Text(b); }
+inline bool operator>=(std::string_view a, const KXString& b) { return a >= Detail::Text(b); }
 ///@}
 
 /// Writes the text as a std::string is written (the stream's width and fill
@@ -501,14 +549,17 @@ std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& o
 }  // namespace Tevrin33
 
 namespace std {
-/// Hashes the text, as `std::hash<std::string_view>` hashes View(): equal
-/// strings hash equally, so `std::unordered_map` and `std::unordered_set`
-/// keyed by KXString find equal texts. A string without buffer hashes as the
-/// empty text.
+/// Hashes the text, as `std::hash<std::string_view>` hashes a view of it:
+/// strings that are == hash equally, so `std::unordered_map` and
+/// `std::unordered_set` keyed by KXString find equal texts. A string without
+/// buffer hashes as the empty text; one with a NUL written inside its length
+/// hashes the characters before that NUL.
 template <>
 struct hash<Tevrin33::KXString> {
-  /// The hash of `s.View()`.
-  size_t operator()(const Tevrin33::KXString& s) const noexcept { return hash<string_view>()(s.View()); }
+  /// The hash of the text up to its terminator.
+  size_t operator()(const Tevrin33::KXString& s) const noexcept {
+    return hash<string_view>()(Tevrin33::Detail::Text(s));
+  }
 };
 }  // namespace std
 

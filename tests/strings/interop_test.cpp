@@ -3,14 +3,16 @@
 // hashing, std::string_view and std::string, and streams.
 #include <algorithm>   // std::find
 #include <cstddef>     // std::size_t
-#include <cstring>     // std::strlen, std::strcmp
+#include <cstring>     // std::memcpy, std::strlen, std::strcmp
 #include <functional>  // std::hash
 #include <iterator>    // std::begin, std::end
 #include <map>         // keyed by KXString
+#include <set>         // keyed by KXString
 #include <string>
 #include <string_view>
 #include <type_traits>    // std::void_t
 #include <unordered_map>  // keyed by KXString
+#include <unordered_set>  // keyed by KXString
 #include <utility>        // std::declval
 #include <vector>
 
@@ -288,6 +290,94 @@ TEST(KXStringHash, EqualTextsHashEquallyAndKeyAnUnorderedMap) {
   EXPECT_EQ(counts[KXString(separate + 1)], 1);
   EXPECT_EQ(counts[KXString("x")], 3);
   EXPECT_EQ(counts.count(KXString::OwnString(nullptr)), 1u) << "no buffer: the empty key";
+}
+
+// ---- One notion of text -----------------------------------------------------------
+
+// A string of bytes.size() characters whose buffer holds `bytes`, a NUL
+// included, as writes through Access(false) leave it.
+KXString WithBytes(std::string_view bytes) {
+  KXString s(std::string(bytes.size(), 'x').c_str());
+  std::memcpy(s.Access(false), bytes.data(), bytes.size());
+  return s;
+}
+
+// The model: a string's text is its buffer read as a C string (up to the
+// first NUL); two strings are == when their texts and lengths are equal.
+std::string TextOf(const KXString& s) {
+  return s.Access() != nullptr ? std::string(s.Access()) : std::string();
+}
+
+int Sign(int order) { return (order > 0) - (order < 0); }
+
+// Strings whose bytes after a NUL inside the length would tell them apart if
+// a comparison read them, beside ordinary ones.
+std::vector<KXString> TextCases() {
+  using namespace std::string_view_literals;
+  return {KXString(),          KXString::OwnString(nullptr), KXString("a"),          WithBytes("a\0"sv),
+          WithBytes("a\0c"sv), WithBytes("a\0d"sv),          WithBytes("a\0\xff"sv), KXString("ab"),
+          WithBytes("\0b"sv),  WithBytes("\0c"sv),           KXString("b"),          KXString("a\xe9")};
+}
+
+TEST(KXStringText, OrderingHashAndEveryComparisonAgreeWithEquality) {
+  const std::vector<KXString> strings = TextCases();
+  const std::hash<KXString> hash;
+  for (const KXString& a : strings) {
+    for (const KXString& b : strings) {
+      SCOPED_TRACE(::testing::Message() << ::testing::PrintToString(std::string(a.View())) << " vs "
+                                        << ::testing::PrintToString(std::string(b.View())));
+      const int byText = Sign(TextOf(a).compare(TextOf(b)));
+      const int sign =
+          byText != 0 ? byText : Sign(static_cast<int>(a.Length()) - static_cast<int>(b.Length()));
+      EXPECT_EQ(a == b, sign == 0);
+      EXPECT_EQ(a != b, sign != 0);
+      ExpectOrder(a, b, sign);
+      if (a == b) {
+        EXPECT_EQ(hash(a), hash(b));
+      }
+
+      // Text on the other side: only the string's text counts, not its length.
+      const std::string text = TextOf(b);
+      EXPECT_EQ(a == text.c_str(), byText == 0);
+      EXPECT_EQ(text.c_str() != a, byText != 0);
+      ExpectOrder(a, text.c_str(), byText);
+      ExpectOrder(text.c_str(), a, -byText);
+      // A view is read whole, a NUL in it included.
+      const int byView = Sign(TextOf(a).compare(b.View()));
+      EXPECT_EQ(a == b.View(), byView == 0);
+      EXPECT_EQ(b.View() != a, byView != 0);
+      EXPECT_EQ(a == std::string(b.View()), byView == 0);
+      ExpectOrder(a, b.View(), byView);
+      ExpectOrder(std::string(b.View()), a, -byView);
+    }
+  }
+  // A string whose length holds a NUL is not its own View().
+  const KXString nulInside = WithBytes(std::string_view("a\0c", 3));
+  EXPECT_NE(nulInside, nulInside.View());
+  EXPECT_EQ(nulInside, "a");
+  EXPECT_EQ(nulInside.View().size(), 3u);
+}
+
+TEST(KXStringText, StandardContainersKeyByTheText) {
+  const std::vector<KXString> strings = TextCases();
+  std::set<KXString> ordered(strings.begin(), strings.end());
+  std::unordered_set<KXString> hashed(strings.begin(), strings.end());
+  // Classes of ==: "", "", "a", "a\0", three of "a\0?" (length 3), "ab", two
+  // of "\0?" (text "", length 2), "b", "a\xe9".
+  EXPECT_EQ(ordered.size(), 8u);
+  EXPECT_EQ(hashed.size(), 8u);
+  for (const KXString& s : strings) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(s.View())));
+    ASSERT_EQ(ordered.count(s), 1u);
+    EXPECT_TRUE(*ordered.find(s) == s);
+    ASSERT_EQ(hashed.count(s), 1u);
+    EXPECT_TRUE(*hashed.find(s) == s);
+  }
+  // Strings that differ only past a NUL inside their length are one key.
+  using namespace std::string_view_literals;
+  EXPECT_EQ(hashed.count(WithBytes("a\0z"sv)), 1u);
+  EXPECT_EQ(ordered.count(WithBytes("a\0z"sv)), 1u);
+  EXPECT_EQ(hashed.count(WithBytes("a\0zz"sv)), 0u) << "a length no key has";
 }
 
 // ---- Views, std::string and streams -------------------------------------------------
