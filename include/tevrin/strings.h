@@ -53,12 +53,13 @@ inline unsigned int ViewRoom(std::size_t size) {
   if (size >= 0xFFFFFFFFu) throw std::bad_array_new_length();
   return static_cast<unsigned int>(size);
 }
-// Numbers that would otherwise reach the buffer pointer: every integral type
-// but `char` (bool and the other character types included) and every
-// enumeration (an unscoped one converts to its number).
+// Numbers that would otherwise reach the buffer pointer or pass for a
+// character: every arithmetic type but `char` (bool, the other character
+// types and the floating-point types included) and every enumeration (an
+// unscoped one converts to its number).
 template <class T>
 using IfNumber = typename std::enable_if<
-    (std::is_integral<T>::value || std::is_enum<T>::value) && !std::is_same<T, char>::value, int>::type;
+    (std::is_arithmetic<T>::value || std::is_enum<T>::value) && !std::is_same<T, char>::value, int>::type;
 }  // namespace Detail
 /// \endcond
 
@@ -248,8 +249,8 @@ class TEVRIN_EXPORT KXString {
   /// Appends `other`'s text; `other` may be this string.
   void Append(const KXString& other);
   /// The matching Append; return this string. `s += 'x'` appends one
-  /// character (NUL appends nothing); any other number is refused at compile
-  /// time (see the free operators below).
+  /// character (NUL appends nothing); any other number, floating-point ones
+  /// included, is refused at compile time (see the free operators below).
   ///@{
   KXString& operator+=(const KXString& other);
   KXString& operator+=(const char* text);
@@ -427,24 +428,25 @@ inline KXString operator+(char ch, const KXString& s) {
 
 /// Refused at compile time: a number added to a string, on either side, is no
 /// text. This covers the literal 0 too, which would otherwise pass as null
-/// text; write `nullptr` for that.
+/// text (write `nullptr` for that), and floating-point values, which would
+/// otherwise convert to a `char` (`s + 65.0` appending 'A').
 ///@{
 template <class Number, Detail::IfNumber<Number> = 0>
-KXString operator+(const KXString& s, Number n) = delete;
+KXString operator+(const KXString& s, Number n) = TEVRIN_DELETED("a number is not text; <<= appends digits");
 template <class Number, Detail::IfNumber<Number> = 0>
-KXString operator+(Number n, const KXString& s) = delete;
+KXString operator+(Number n, const KXString& s) = TEVRIN_DELETED("a number is not text; <<= appends digits");
 template <class Number, Detail::IfNumber<Number> = 0>
-KXString& operator+=(KXString& s, Number n) = delete;
+KXString& operator+=(KXString& s, Number n) = TEVRIN_DELETED("a number is not text; <<= appends digits");
 ///@}
 
 /// Refused at compile time: a string takes nothing away, and the difference of
 /// two strings is no pointer difference.
 ///@{
 template <class Other>
-void operator-(const KXString& s, const Other& other) = delete;
+void operator-(const KXString& s, const Other& other) = TEVRIN_DELETED("strings do not subtract");
 template <class Other>
-void operator-(const Other& other, const KXString& s) = delete;
-void operator-(const KXString& s, const KXString& other) = delete;
+void operator-(const Other& other, const KXString& s) = TEVRIN_DELETED("strings do not subtract");
+void operator-(const KXString& s, const KXString& other) = TEVRIN_DELETED("strings do not subtract");
 ///@}
 
 // ---- Comparison with the text on the left ------------------------------------

@@ -83,6 +83,14 @@ static_assert(!kNumberCompiles<char32_t>, "s + U'x'");
 static_assert(!kNumberCompiles<Colour>, "s + an unscoped enumerator");
 static_assert(!kNumberCompiles<Shape>, "s + a scoped enumerator");
 static_assert(!kNumberCompiles<const int&>, "s + a const int lvalue");
+// A floating-point value would convert to a char: `s + 65.0` appending 'A'.
+static_assert(!kNumberCompiles<double>, "s + 2.5");
+static_assert(!kNumberCompiles<float>, "s + 65.0f");
+static_assert(!kNumberCompiles<long double>, "s + 1.0L");
+static_assert(!kNumberCompiles<const double&>, "s + a const double lvalue");
+#if defined(__cpp_char8_t)
+static_assert(!kNumberCompiles<char8_t>, "s + u8'x'");
+#endif
 
 static_assert(!CanAddZero<const KXString&>::value, "s + 0 (not null text)");
 static_assert(!CanAddToZero<const KXString&>::value, "0 + s");
