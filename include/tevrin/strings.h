@@ -25,6 +25,9 @@
 #ifndef TEVRIN_STRINGS_H
 #define TEVRIN_STRINGS_H
 
+#if defined(__cpp_impl_three_way_comparison)
+#include <compare>  // std::weak_ordering, for <=> where the language has it
+#endif
 #include <cstddef>      // std::nullptr_t, std::size_t
 #include <iosfwd>       // std::basic_ostream, for writing a string to a stream
 #include <iterator>     // std::input_iterator_tag
@@ -517,6 +520,38 @@ inline bool operator<=(const char* a, const KXString& b) { return Detail::TextVi
 inline bool operator>(const char* a, const KXString& b) { return Detail::TextView(a) > Detail::Text(b); }
 inline bool operator>=(const char* a, const KXString& b) { return Detail::TextView(a) >= Detail::Text(b); }
 ///@}
+
+// ---- Three-way comparison (C++20 on) -------------------------------------------
+
+#if defined(__cpp_impl_three_way_comparison) && defined(__cpp_lib_three_way_comparison)
+/// `<=>` with a string, a `const char*` or a view (a std::string included),
+/// which the language also rewrites for the other operand on the left: the
+/// order of `<` and its kin, equal exactly when `==` holds for the same
+/// operands. Without these, `a <=> b` would compare the buffers' addresses
+/// through the `const char*` conversion, and so would a defaulted `<=>` of a
+/// class holding a string. Weak, not strong: two strings that are equal may
+/// still differ in characters that a NUL written inside their length hides.
+///@{
+inline std::weak_ordering operator<=>(const KXString& a, const KXString& b) {
+  return Detail::Compare(a, b) <=> 0;
+}
+inline std::weak_ordering operator<=>(const KXString& a, const char* b) {
+  return Detail::Compare(Detail::Text(a), Detail::TextView(b)) <=> 0;
+}
+inline std::weak_ordering operator<=>(const KXString& a, std::string_view b) {
+  return Detail::Compare(Detail::Text(a), b) <=> 0;
+}
+///@}
+#elif defined(__cpp_impl_three_way_comparison)
+/// The language has `<=>` but the standard library lacks the comparison
+/// categories it would answer with: refused, rather than left to compare the
+/// buffers' addresses through the `const char*` conversion.
+///@{
+void operator<=>(const KXString& a, const KXString& b) = TEVRIN_DELETED("needs the library's <=> support");
+void operator<=>(const KXString& a, const char* b) = TEVRIN_DELETED("needs the library's <=> support");
+void operator<=>(const KXString& a, std::string_view b) = TEVRIN_DELETED("needs the library's <=> support");
+///@}
+#endif
 
 // ---- Views, std::string and streams ----------------------------------------------
 

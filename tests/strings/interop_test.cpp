@@ -226,6 +226,13 @@ void ExpectOrder(const A& a, const B& b, int sign) {
   EXPECT_EQ(a <= b, sign <= 0);
   EXPECT_EQ(a > b, sign > 0);
   EXPECT_EQ(a >= b, sign >= 0);
+#if defined(__cpp_lib_three_way_comparison)
+  // <=> agrees, the language's rewrites with the string on the right included.
+  const std::weak_ordering order = a <=> b;
+  EXPECT_EQ(order < 0, sign < 0);
+  EXPECT_EQ(order == 0, sign == 0);
+  EXPECT_EQ(order > 0, sign > 0);
+#endif
 }
 
 TEST(KXStringOrder, BytesCompareAsUnsignedAndNullIsEmpty) {
@@ -387,6 +394,58 @@ TEST(KXStringText, StandardContainersKeyByTheText) {
   EXPECT_EQ(ordered.count(WithBytes("a\0z"sv)), 1u);
   EXPECT_EQ(hashed.count(WithBytes("a\0zz"sv)), 0u) << "a length no key has";
 }
+
+// ---- Comparisons as a C++20 compiler rewrites them ------------------------------------
+
+#if defined(__cpp_lib_three_way_comparison)
+// Every pairing picks the string's own <=>, not the pointers' (which would
+// give std::strong_ordering), with no ambiguity among the rewrites.
+template <class A, class B>
+using ThreeWay = decltype(std::declval<A>() <=> std::declval<B>());
+static_assert(std::is_same_v<ThreeWay<const KXString&, const KXString&>, std::weak_ordering>);
+static_assert(std::is_same_v<ThreeWay<KXString&, KXString&>, std::weak_ordering>);
+static_assert(std::is_same_v<ThreeWay<const KXString&, const char (&)[2]>, std::weak_ordering>);
+static_assert(std::is_same_v<ThreeWay<const char (&)[2], const KXString&>, std::weak_ordering>);
+static_assert(std::is_same_v<ThreeWay<const KXString&, const char*>, std::weak_ordering>);
+static_assert(std::is_same_v<ThreeWay<const char*, const KXString&>, std::weak_ordering>);
+static_assert(std::is_same_v<ThreeWay<const KXString&, std::nullptr_t>, std::weak_ordering>);
+static_assert(std::is_same_v<ThreeWay<const KXString&, std::string_view>, std::weak_ordering>);
+static_assert(std::is_same_v<ThreeWay<std::string_view, const KXString&>, std::weak_ordering>);
+static_assert(std::is_same_v<ThreeWay<const KXString&, const std::string&>, std::weak_ordering>);
+static_assert(std::is_same_v<ThreeWay<const std::string&, const KXString&>, std::weak_ordering>);
+static_assert(std::three_way_comparable<KXString, std::weak_ordering>);
+static_assert(std::totally_ordered<KXString>);
+
+// A class that leaves its comparisons to the language.
+struct Person {
+  KXString name;
+  int age;
+  auto operator<=>(const Person&) const = default;
+  bool operator==(const Person&) const = default;
+};
+static_assert(
+    std::is_same_v<decltype(std::declval<Person>() <=> std::declval<Person>()), std::weak_ordering>);
+
+TEST(KXStringThreeWay, DefaultedComparisonsOfAClassOrderByText) {
+  // Built so that the allocation order differs from the text order.
+  std::vector<Person> people;
+  for (const char* name : {"mallory", "bob", "zed", "alice", "carol"}) people.push_back({KXString(name), 30});
+  const std::set<Person> ordered(people.begin(), people.end());
+  std::string names;
+  for (const Person& p : ordered) names += std::string(p.name.View()) + " ";
+  EXPECT_EQ(names, "alice bob carol mallory zed ");
+
+  const KXString a("a"), b("b");
+  EXPECT_TRUE((a <=> b) < 0) << "text order, not address order";
+  EXPECT_TRUE((Person{KXString("x"), 1} <=> Person{KXString("x"), 2}) < 0);
+  EXPECT_TRUE((Person{KXString("x"), 1} == Person{KXString("x"), 1})) << "separate buffers, one text";
+  EXPECT_TRUE((Person{KXString("x"), 1} != Person{KXString("y"), 1}));
+  EXPECT_TRUE(std::is_eq(KXString() <=> KXString::OwnString(nullptr)));
+  EXPECT_TRUE(std::is_lt(KXString() <=> "a"));
+  EXPECT_TRUE(std::is_gt("b" <=> a));
+  EXPECT_TRUE(std::is_eq(KXString() <=> nullptr)) << "null text orders as empty";
+}
+#endif
 
 // ---- Views, std::string and streams -------------------------------------------------
 
