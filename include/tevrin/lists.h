@@ -154,6 +154,14 @@ class TEVRIN_EXPORT List {
   /// list as it is at each step (end() is the same in every state). Removing
   /// the entry it stands on, or destroying the list, invalidates it: it must
   /// then be neither read nor moved. Walking takes no lock.
+  ///
+  /// To remove entries during a walk, let Erase step past each one:
+  ///
+  ///     for (auto it = list.begin(); it != list.end();)
+  ///       it = Unwanted(*it) ? list.Erase(it) : std::next(it);
+  ///
+  /// `list.Remove(it.Handle())` followed by `++it` would step from the freed
+  /// entry.
   class const_iterator {
    public:
     /// The standard iterator types: a bidirectional walk over `void*` data.
@@ -226,6 +234,18 @@ class TEVRIN_EXPORT List {
   const_iterator begin() const { return const_iterator(this, mLeftMost); }
   const_iterator end() const { return const_iterator(this, nullptr); }
   ///@}
+
+  /// Removes the entry `position` stands on, as Remove does (under the
+  /// section, the datum untouched), and returns the position that followed
+  /// it: its right neighbour, or end(). Only iterators on that entry become
+  /// invalid. Erasing end() removes nothing, enters and leaves the section as
+  /// Remove(nullptr) does, and returns end().
+  /// Requires: `position` is end() or stands on an entry of this list.
+  const_iterator Erase(const_iterator position) {
+    void* next = GetNext(Right, position.mHandle);
+    Remove(position.mHandle);
+    return const_iterator(this, next);
+  }
 
  protected:
   /// The entry behind a handle: the identity, with no lookup and no check.
@@ -300,7 +320,8 @@ class TEVRIN_EXPORT ANIList : public List {
   /// starting end (the left end when walking Right) and the walk ends when it
   /// returns false, after which the next call starts over. The iterator stays
   /// usable while other nodes come and go, but not once the node it stands on
-  /// is destroyed or moved.
+  /// is destroyed or moved: a walk that destroys nodes takes the current node,
+  /// steps on, then destroys it (see NodeIterator).
   class TEVRIN_EXPORT Iterator {
    public:
     /// `list` must be non-null and outlive the walk.
@@ -331,6 +352,15 @@ class TEVRIN_EXPORT ANIList : public List {
   /// visited again or not at all), but once the node it stands on is
   /// destroyed or moved it must be neither read nor moved again. Destroying
   /// the list ends every walk. Walking takes no lock.
+  ///
+  /// A node list has no Erase: its entries belong to the nodes, and a node
+  /// leaves the list when the application destroys it. To destroy or move
+  /// nodes during a walk, step past each node before changing it:
+  ///
+  ///     for (auto it = list.begin(); it != list.end();) {
+  ///       ANINode& node = *it++;
+  ///       if (Finished(node)) delete &node;
+  ///     }
   template <class Node>
   class NodeIterator {
    public:
@@ -415,6 +445,12 @@ class TEVRIN_EXPORT ANIList : public List {
   ~ANIList();
   ANIList(const ANIList&) = delete;
   ANIList& operator=(const ANIList&) = delete;
+
+  /// Refused: List's Erase would free a node's entry behind the node's back,
+  /// and its destructor would free it again. A node leaves the list when it
+  /// is destroyed.
+  template <class Position>
+  void Erase(Position position) = TEVRIN_DELETED("a node leaves its list when it is destroyed");
 };
 
 /// A node that links itself into an ANIList when constructed and out when

@@ -179,6 +179,31 @@ TEST(ANIListIteration, PostfixStepsGiveThePositionTheyLeft) {
   EXPECT_EQ(&*walk, &a);
 }
 
+// A node list has no Erase: a walk that destroys nodes steps past each node
+// before destroying it, and one that moves nodes does the same.
+TEST(ANIListIteration, AWalkThatStepsFirstMayDestroyOrMoveTheNodeItLeft) {
+  ANIList list;
+  std::unique_ptr<Letter> nodes[5];
+  for (int i = 0; i < 5; ++i) nodes[i] = std::make_unique<Letter>(&list, static_cast<char>('A' + i));
+  std::string visited;
+  for (auto it = list.begin(); it != list.end();) {
+    Letter& node = static_cast<Letter&>(*it++);
+    visited += node.name;
+    if (node.name == 'A' || node.name == 'C' || node.name == 'E') nodes[node.name - 'A'].reset();
+  }
+  EXPECT_EQ(visited, "ABCDE");
+  EXPECT_EQ(Spell(list), "BD");
+
+  // The same with ANIList::Iterator: take the node, step on, then change it.
+  ANIList::Iterator walk(&list, List::Right);
+  for (bool more = walk++; more;) {
+    ANINode* node = walk.operator->();
+    more = walk++;
+    if (static_cast<Letter*>(node)->name == 'B') node->Move(List::Right, 0);
+  }
+  EXPECT_EQ(Spell(list), "DB");
+}
+
 // As with ANIList::Iterator: other nodes may come, go and move during the
 // walk, which follows the list as it is at each step.
 TEST(ANIListIteration, OtherNodesComeGoAndMoveDuringTheWalk) {
