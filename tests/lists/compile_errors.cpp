@@ -61,7 +61,8 @@ const void* gAnswer = Misplaced().Narrow(0);
 
 }  // namespace
 
-void Refused(ANIList& nodes, ANINode* node, Timer* timer, Shape* shape, Unrelated* unrelated) {
+[[maybe_unused]] void Refused(ANIList& nodes, ANINode* node, Timer* timer, Shape* shape,
+                              Unrelated* unrelated) {
 #if defined(ANILIST_ERASE)
   nodes.Erase(nodes.begin());
 #elif defined(ANILIST_ERASE_END)
