@@ -191,8 +191,10 @@ class TEVRIN_EXPORT KXString {
                                        : std::string_view();
   }
   /// `copy` false: the shared buffer, writable; writes show in every holder and
-  /// do not change the length. `copy` true: a new[] array with the text and a
-  /// NUL, owned by the caller (delete[]). Throws std::bad_alloc on failure.
+  /// do not change the length. `copy` true: a new[] array of Length() + 1
+  /// bytes, the Length() bytes of the buffer (a NUL written among them
+  /// included) and a NUL, owned by the caller (delete[]); a string without
+  /// buffer gives a 1-byte array holding NUL. Throws std::bad_alloc on failure.
   char* Access(bool copy) const;
 
   /// The character at `index`, or NUL at and past the length.
@@ -316,7 +318,7 @@ class TEVRIN_EXPORT KXStringSequence {
   /// Number of entries.
   unsigned int Count() const;
   /// The entry at `index`, sharing its representation; past the end, a new
-  /// empty string.
+  /// empty string of its own, with room for no character (a 1-byte buffer).
   KXString Get(unsigned int index) const;
   /// Removes the entry at `index`, closing the gap; past the end, nothing.
   void Remove(unsigned int index);
