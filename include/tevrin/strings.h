@@ -576,10 +576,11 @@ inline bool operator>(std::string_view a, const KXString& b) { return a > Detail
 inline bool operator>=(std::string_view a, const KXString& b) { return a >= Detail::Text(b); }
 ///@}
 
-/// Writes the text as a std::string is written (the stream's width and fill
-/// apply). A string without buffer writes as empty text: unlike its `const
-/// char*` conversion it never sets badbit. Needs only `<iosfwd>` here; the
-/// caller's stream header supplies the rest.
+/// Writes View() as a std::string is written (the stream's width and fill
+/// apply): all Length() characters, so a NUL written inside the length goes
+/// out with what follows it. A string without buffer writes as empty text:
+/// unlike its `const char*` conversion it never sets badbit. Needs only
+/// `<iosfwd>` here; the caller's stream header supplies the rest.
 template <class Traits>
 std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& out, const KXString& s) {
   return out << s.View();
