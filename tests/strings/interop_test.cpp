@@ -547,6 +547,11 @@ TEST(KXStringStream, WritesTheTextAndNeverSetsBadbit) {
   std::ostringstream chained;
   chained << KXString("x") << KXString("y") << 1;
   EXPECT_EQ(chained.str(), "xy1");
+
+  // All Length() characters, as View() gives them.
+  std::ostringstream nulInside;
+  nulInside << WithBytes(std::string_view("a\0c", 3)) << '|';
+  EXPECT_EQ(nulInside.str(), std::string("a\0c|", 4));
 }
 
 }  // namespace
