@@ -1,7 +1,8 @@
 // Fuzz target for List, ANIList and ANINode: insertions beside any entry and
-// at either end, removals, walks both ways, node construction, destruction
-// and Move, and lists destroyed with live nodes, checked after every step
-// against std::list models and a count of the sections' Enter and Leave calls.
+// at either end, removals (by handle, and by Erase during a walk), walks both
+// ways, node construction, destruction and Move, and lists destroyed with
+// live nodes, checked after every step against std::list models and a count
+// of the sections' Enter and Leave calls.
 #include <algorithm>  // std::find
 #include <cstddef>    // std::size_t
 #include <cstdint>    // std::uint8_t, std::uint32_t, std::uintptr_t
@@ -45,12 +46,13 @@ class ListsModel {
     DestroyNodeList,
     Walk,
     Access,
+    Erase,  // entries chosen during a walk, or end()
     Count
   };
   static constexpr tevrin_fuzz::Weighted<Op> kOperations[] = {
-      {Op::Insert, 2},          {Op::Remove, 1},      {Op::DestroyList, 1},
-      {Op::MakeNode, 2},        {Op::DestroyNode, 1}, {Op::Move, 2},
-      {Op::DestroyNodeList, 1}, {Op::Walk, 1},        {Op::Access, 1},
+      {Op::Insert, 2},      {Op::Remove, 1}, {Op::DestroyList, 1},     {Op::MakeNode, 2},
+      {Op::DestroyNode, 1}, {Op::Move, 2},   {Op::DestroyNodeList, 1}, {Op::Walk, 1},
+      {Op::Access, 1},      {Op::Erase, 2},
   };
 
   explicit ListsModel(tevrin_fuzz::OpReader& in) : mIn(in) {
@@ -97,6 +99,9 @@ class ListsModel {
         break;
       case Op::Walk:
         Walk(l);
+        break;
+      case Op::Erase:
+        Erase(l);
         break;
       case Op::Access:
       case Op::Count:
@@ -187,6 +192,32 @@ class ListsModel {
       entries.erase(at);
     }
     mExpectedLocks = LockCost(l);
+  }
+
+  // A walk over the whole list that erases the entries the input picks, each
+  // Erase returning where the walk goes on; or an Erase of end(), which
+  // removes nothing and still takes the section.
+  void Erase(unsigned int l) {
+    auto& entries = mListModel[l];
+    List& list = *mLists[l];
+    if (mIn.Below(8) == 0) {
+      FUZZ_CHECK(list.Erase(list.end()) == list.end());
+      mExpectedLocks = LockCost(l);
+      return;
+    }
+    auto model = entries.begin();
+    for (auto it = list.begin(); it != list.end();) {
+      FUZZ_CHECK(model != entries.end() && it.Handle() == model->handle && *it == model->data);
+      if (mIn.Flag()) {
+        it = list.Erase(it);
+        model = entries.erase(model);
+        mExpectedLocks += LockCost(l);
+      } else {
+        ++it;
+        ++model;
+      }
+    }
+    FUZZ_CHECK(model == entries.end());
   }
 
   // The list goes with its entries; its section goes back.

@@ -1,13 +1,17 @@
 // Fuzz target for KXString and KXStringSequence: random operations on a pool
 // of strings and two sequences, checked after every step against a model of
 // each representation (its text, its room, whether it has a buffer) and of
-// who holds it (which strings and sequence entries share it).
-#include <cstddef>  // std::size_t
-#include <cstdint>  // std::uint8_t, std::uint32_t
-#include <cstring>  // std::memcmp, std::memcpy, std::strlen
-#include <map>      // buffer address -> representation, for the sharing check
+// who holds it (which strings and sequence entries share it). Writes through
+// Access(false) may put a NUL inside a length; the model then tells the
+// Length() bytes from the text that the copies and comparisons read.
+#include <cstddef>     // std::size_t
+#include <cstdint>     // std::uint8_t, std::uint32_t
+#include <cstring>     // std::memcmp, std::memcpy, std::strlen
+#include <functional>  // std::hash
+#include <map>         // buffer address -> representation, for the sharing check
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -20,12 +24,20 @@ using tevrin_test::StringProbe;
 
 namespace {
 
-// What one representation should hold.
+// What one representation should hold. `text` is all Length() bytes of the
+// buffer; a NUL written inside them ends what the library copies and
+// compares (CText).
 struct RepModel {
   std::string text;
   std::uint32_t capacity;
   bool hasBuffer;
 };
+
+// The bytes up to the first NUL: what a copy of a string's text takes and
+// what its comparisons read.
+std::string CText(const std::string& bytes) { return std::string(bytes.c_str()); }
+
+int Sign(int order) { return (order > 0) - (order < 0); }
 
 constexpr unsigned int kSlots = 4;
 constexpr unsigned int kSequences = 2;
@@ -207,8 +219,9 @@ class StringsModel {
       AppendInPlace(mReps[rep], text, n);
       return;
     }
+    // The private copy is sized by the length and takes the text up to a NUL.
     const std::string old = mReps[rep].text;
-    const int own = NewRep(old, static_cast<std::uint32_t>(old.size() + n + 1));
+    const int own = NewRep(CText(old), static_cast<std::uint32_t>(old.size() + n + 1));
     AppendInPlace(mReps[own], text, n);
     rep = own;
   }
@@ -308,16 +321,17 @@ class StringsModel {
     ModelAppend(i, ch == '\0' ? std::string() : std::string(1, ch), 1);
   }
 
+  // The other string's text, with its length as the maximum count.
   void AppendString(unsigned int i, unsigned int j) {
-    const std::string t = TextOf(j);
-    if (TooLong(TextOf(i).size() + t.size())) return;
+    const std::string bytes = TextOf(j);
+    if (TooLong(TextOf(i).size() + bytes.size())) return;
     if (mIn.Flag()) {
       mSlots[i]->Append(*mSlots[j]);
     } else {
       KXString& self = (*mSlots[i] += *mSlots[j]);
       FUZZ_CHECK(&self == &*mSlots[i]);
     }
-    ModelAppend(i, t, static_cast<std::uint32_t>(t.size()));
+    ModelAppend(i, CText(bytes), static_cast<std::uint32_t>(bytes.size()));
   }
 
   // <<= and computeDigits
@@ -334,14 +348,15 @@ class StringsModel {
     if (!TextOf(i).empty()) mSlotRep[i] = NewRep("", 1);
   }
 
-  // Always a new representation.
+  // Always a new representation, with room for both lengths.
   void StringPlusString(unsigned int i, unsigned int j) {
     const unsigned int k = mIn.Below(kSlots);
-    const std::string t = TextOf(j) + TextOf(k);
-    if (TooLong(t.size())) return;
+    const std::size_t room = TextOf(j).size() + TextOf(k).size();
+    if (TooLong(room)) return;
+    const std::string t = CText(TextOf(j)) + CText(TextOf(k));
     KXString sum = *mSlots[j] + *mSlots[k];
     mSlots[i].emplace(sum);
-    mSlotRep[i] = NewRep(t, static_cast<std::uint32_t>(t.size() + 1));
+    mSlotRep[i] = NewRep(t, static_cast<std::uint32_t>(room + 1));
   }
 
   // KXString + text, or text + KXString: a new representation unless the
@@ -349,11 +364,12 @@ class StringsModel {
   void Concatenate(unsigned int i, unsigned int j, bool textFirst) {
     const Argument a = ReadArgument();
     const std::string t = a.AsCString();
-    const std::string sum = textFirst ? t + TextOf(j) : TextOf(j) + t;
-    if (TooLong(sum.size())) return;
+    const std::size_t room = t.size() + TextOf(j).size();
+    if (TooLong(room)) return;
+    const std::string sum = textFirst ? t + CText(TextOf(j)) : CText(TextOf(j)) + t;
     KXString result = textFirst ? a.Pointer() + *mSlots[j] : *mSlots[j] + a.Pointer();
     mSlots[i].emplace(result);
-    mSlotRep[i] = t.empty() ? mSlotRep[j] : NewRep(sum, static_cast<std::uint32_t>(sum.size() + 1));
+    mSlotRep[i] = t.empty() ? mSlotRep[j] : NewRep(sum, static_cast<std::uint32_t>(room + 1));
   }
 
   // count, with the needles and lengths callers may pass
@@ -361,7 +377,7 @@ class StringsModel {
     std::string needle = mIn.Text(4);
     needle = needle.c_str();
     const std::uint32_t len = mIn.Below(static_cast<unsigned int>(needle.size() + 1));
-    const std::string text = TextOf(i);
+    const std::string text = CText(TextOf(i));
     std::uint32_t expected = 0;
     if (!needle.empty()) {
       const std::size_t step = len == 0 ? needle.size() : len;
@@ -375,21 +391,41 @@ class StringsModel {
   void Contains(unsigned int i) {
     std::string needle = mIn.Text(4);
     needle = needle.c_str();
-    const int expected = needle.empty() || TextOf(i).find(needle) != std::string::npos;
+    const int expected = needle.empty() || CText(TextOf(i)).find(needle) != std::string::npos;
     FUZZ_CHECK(mSlots[i]->Contains(needle.c_str()) == expected);
   }
 
-  // Comparisons with strings and with text, both ways round.
+  // Comparisons with strings, text and views, both ways round, and the hash:
+  // all read the text up to a NUL, and two strings are == when their texts
+  // and lengths are, which is also how they order.
   void Compare(unsigned int i, unsigned int j) {
     const Argument a = ReadArgument();
-    const bool sameText = TextOf(i) == TextOf(j);
-    FUZZ_CHECK((*mSlots[i] == *mSlots[j]) == sameText);
-    FUZZ_CHECK((*mSlots[i] != *mSlots[j]) == !sameText);
-    const bool equalsText = !a.null && TextOf(i) == a.AsCString();
-    FUZZ_CHECK((*mSlots[i] == a.Pointer()) == equalsText);
-    FUZZ_CHECK((*mSlots[i] != a.Pointer()) == !equalsText);
-    FUZZ_CHECK((a.Pointer() == *mSlots[i]) == equalsText);
-    FUZZ_CHECK((a.Pointer() != *mSlots[i]) == !equalsText);
+    const KXString& s = *mSlots[i];
+    const KXString& t = *mSlots[j];
+    const int byText = Sign(CText(TextOf(i)).compare(CText(TextOf(j))));
+    const int sign = byText != 0 ? byText : Sign(static_cast<int>(s.Length()) - static_cast<int>(t.Length()));
+    FUZZ_CHECK((s == t) == (sign == 0));
+    FUZZ_CHECK((s != t) == (sign != 0));
+    FUZZ_CHECK((s < t) == (sign < 0) && (s <= t) == (sign <= 0));
+    FUZZ_CHECK((s > t) == (sign > 0) && (s >= t) == (sign >= 0));
+    if (sign == 0) FUZZ_CHECK(std::hash<KXString>()(s) == std::hash<KXString>()(t));
+
+    const bool equalsText = !a.null && CText(TextOf(i)) == a.AsCString();
+    FUZZ_CHECK((s == a.Pointer()) == equalsText);
+    FUZZ_CHECK((s != a.Pointer()) == !equalsText);
+    FUZZ_CHECK((a.Pointer() == s) == equalsText);
+    FUZZ_CHECK((a.Pointer() != s) == !equalsText);
+    // Null text orders as empty text.
+    const int byArgument = Sign(CText(TextOf(i)).compare(a.AsCString()));
+    FUZZ_CHECK((s < a.Pointer()) == (byArgument < 0) && (a.Pointer() < s) == (byArgument > 0));
+    FUZZ_CHECK((s >= a.Pointer()) == (byArgument >= 0) && (a.Pointer() >= s) == (byArgument <= 0));
+
+    // A view is read whole, a NUL in it included.
+    const std::string_view view(a.bytes);
+    const int byView = Sign(std::string_view(CText(TextOf(i))).compare(view));
+    FUZZ_CHECK((s == view) == (byView == 0) && (view != s) == (byView != 0));
+    FUZZ_CHECK((s < view) == (byView < 0) && (view < s) == (byView > 0));
+    FUZZ_CHECK((s <= view) == (byView <= 0) && (view >= s) == (byView <= 0));
   }
 
   // Indexing, past the end included.
@@ -428,12 +464,14 @@ class StringsModel {
     mSlotRep[i] = NewRep(t, static_cast<std::uint32_t>(t.size() + 1));
   }
 
-  // A write through Access(false) shows in every holder.
+  // A write through Access(false) shows in every holder; a NUL written inside
+  // the length stays there, ending the text early.
   void WriteThrough(unsigned int i) {
     const std::string text = TextOf(i);
     if (text.empty()) return;
     const unsigned int index = mIn.Below(static_cast<unsigned int>(text.size()));
-    const char ch = static_cast<char>('a' + mIn.Below(3));
+    const unsigned int pick = mIn.Below(4);
+    const char ch = pick == 3 ? '\0' : static_cast<char>('a' + pick);
     mSlots[i]->Access(false)[index] = ch;
     mReps[mSlotRep[i]].text[index] = ch;
   }

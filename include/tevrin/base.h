@@ -1,6 +1,7 @@
 // tevrin/base.h - the export macro and the fixed-width types every header uses.
 /// \file
-/// The export macro and TevrinULong, included by every public header.
+/// The export macro, TevrinULong and TEVRIN_DELETED, included by every public
+/// header.
 ///
 /// Applications need not include this header themselves.
 #ifndef TEVRIN_BASE_H
@@ -18,6 +19,17 @@
 typedef unsigned long TevrinULong;
 #else
 typedef std::uint32_t TevrinULong;
+#endif
+
+/// `= TEVRIN_DELETED("reason")` deletes a function and gives the reason:
+/// in the error itself where the compiler has `= delete("reason")`, and
+/// elsewhere in the declaration's line, which the error quotes. A deleted
+/// function still takes part in overload resolution, so that an expression
+/// calling it is refused in a way a detection test (SFINAE) can see.
+#if defined(__cpp_deleted_function) && __cpp_deleted_function >= 202403L
+#define TEVRIN_DELETED(reason) delete (reason)
+#else
+#define TEVRIN_DELETED(reason) delete
 #endif
 
 static_assert(sizeof(TevrinULong) == 4, "TevrinULong must be 32 bits wide");

@@ -154,6 +154,14 @@ class TEVRIN_EXPORT List {
   /// list as it is at each step (end() is the same in every state). Removing
   /// the entry it stands on, or destroying the list, invalidates it: it must
   /// then be neither read nor moved. Walking takes no lock.
+  ///
+  /// To remove entries during a walk, let Erase step past each one:
+  ///
+  ///     for (auto it = list.begin(); it != list.end();)
+  ///       it = Unwanted(*it) ? list.Erase(it) : std::next(it);
+  ///
+  /// `list.Remove(it.Handle())` followed by `++it` would step from the freed
+  /// entry.
   class const_iterator {
    public:
     /// The standard iterator types: a bidirectional walk over `void*` data.
@@ -227,6 +235,18 @@ class TEVRIN_EXPORT List {
   const_iterator end() const { return const_iterator(this, nullptr); }
   ///@}
 
+  /// Removes the entry `position` stands on, as Remove does (under the
+  /// section, the datum untouched), and returns the position that followed
+  /// it: its right neighbour, or end(). Only iterators on that entry become
+  /// invalid. Erasing end() removes nothing, enters and leaves the section as
+  /// Remove(nullptr) does, and returns end().
+  /// Requires: `position` is end() or stands on an entry of this list.
+  const_iterator Erase(const_iterator position) {
+    void* next = GetNext(Right, position.mHandle);
+    Remove(position.mHandle);
+    return const_iterator(this, next);
+  }
+
  protected:
   /// The entry behind a handle: the identity, with no lookup and no check.
   static Node* Convert(void* handle) { return static_cast<Node*>(handle); }
@@ -255,7 +275,12 @@ class RDCHandler;
 ///      its participating base's Narrow(id), or null when it has none.
 ///   3. A caller narrows a base pointer p with
 ///      `static_cast<D*>(p->Narrow(D::GetNarrowInstanceID()))`; null means the
-///      object is not a D.
+///      object is not a D. NarrowTo<D>(p) does this in one call.
+///
+/// Every class narrowed to needs steps 1 and 2 of its own: a class without
+/// them inherits its base's identity and would pass for every object of that
+/// base. TEVRIN_NARROWING_IDENTITY(D, Base) writes both in one line, and
+/// NarrowTo refuses to compile for a D that does not declare its own Narrow.
 ///
 /// Numbers: the library's three identities (ANINode, RDCData, RDCHandler)
 /// hold 0, 1 and 2 from the moment the library is loaded, and each
@@ -300,7 +325,8 @@ class TEVRIN_EXPORT ANIList : public List {
   /// starting end (the left end when walking Right) and the walk ends when it
   /// returns false, after which the next call starts over. The iterator stays
   /// usable while other nodes come and go, but not once the node it stands on
-  /// is destroyed or moved.
+  /// is destroyed or moved: a walk that destroys nodes takes the current node,
+  /// steps on, then destroys it (see NodeIterator).
   class TEVRIN_EXPORT Iterator {
    public:
     /// `list` must be non-null and outlive the walk.
@@ -331,6 +357,15 @@ class TEVRIN_EXPORT ANIList : public List {
   /// visited again or not at all), but once the node it stands on is
   /// destroyed or moved it must be neither read nor moved again. Destroying
   /// the list ends every walk. Walking takes no lock.
+  ///
+  /// A node list has no Erase: its entries belong to the nodes, and a node
+  /// leaves the list when the application destroys it. To destroy or move
+  /// nodes during a walk, step past each node before changing it:
+  ///
+  ///     for (auto it = list.begin(); it != list.end();) {
+  ///       ANINode& node = *it++;
+  ///       if (Finished(node)) delete &node;
+  ///     }
   template <class Node>
   class NodeIterator {
    public:
@@ -415,6 +450,12 @@ class TEVRIN_EXPORT ANIList : public List {
   ~ANIList();
   ANIList(const ANIList&) = delete;
   ANIList& operator=(const ANIList&) = delete;
+
+  /// Refused: List's Erase would free a node's entry behind the node's back,
+  /// and its destructor would free it again. A node leaves the list when it
+  /// is destroyed.
+  template <class Position>
+  void Erase(Position position) = TEVRIN_DELETED("a node leaves its list when it is destroyed");
 };
 
 /// A node that links itself into an ANIList when constructed and out when
@@ -455,6 +496,43 @@ class TEVRIN_EXPORT ANINode {
 
 // ---- Typed narrowing ----------------------------------------------------------------
 
+/// Steps 1 and 2 of the narrowing protocol for `Class`, in one line of its
+/// body, where `Base` is its participating base (ANINode, RDCData, RDCHandler
+/// or an application's class that takes part):
+///
+///     class Timer : public ANINode {
+///       TEVRIN_NARROWING_IDENTITY(Timer, ANINode);
+///      public:
+///       ...
+///     };
+///
+/// It declares, as public members:
+///   1. `static inline NarrowInstance mNarrowInstance<Class>`, the identity,
+///      numbered during start-up (an inline variable: nothing to define in a
+///      source file), and `static int GetNarrowInstanceID()`, its number;
+///   2. `void* Narrow(int id) const override`, which answers `Class`'s own
+///      number with the object's address and passes every other number to
+///      `Base::Narrow`.
+/// Step 3 stays the caller's: NarrowTo<Class>(p). The macro opens a public
+/// section (members after it are public until the next access label), and
+/// it refuses to compile when `Class` is not the class it is written in or
+/// `Base` is not one of its bases. For a class at namespace or class scope,
+/// not a local class, and not a template (its name is pasted into the
+/// identity's).
+#define TEVRIN_NARROWING_IDENTITY(Class, Base)                                                      \
+ public:                                                                                            \
+  static int GetNarrowInstanceID() { return mNarrowInstance##Class.mId; }                           \
+  void* Narrow(int id) const override {                                                             \
+    static_assert(                                                                                  \
+        std::is_same<const Class*, decltype(this)>::value,                                          \
+        "TEVRIN_NARROWING_IDENTITY(Class, Base): Class must be the class the macro is written in"); \
+    static_assert(std::is_base_of<Base, Class>::value && !std::is_same<Base, Class>::value,         \
+                  "TEVRIN_NARROWING_IDENTITY(Class, Base): Base must be a base class of Class");    \
+    return id == GetNarrowInstanceID() ? const_cast<void*>(static_cast<const void*>(this))          \
+                                       : Base::Narrow(id);                                          \
+  }                                                                                                 \
+  static inline NarrowInstance mNarrowInstance##Class
+
 /// \cond INTERNAL
 namespace TevrinDetail {
 // Whether T has a static `int GetNarrowInstanceID()` of its own or inherited
@@ -475,12 +553,15 @@ struct AnswersNarrow<From, typename std::enable_if<std::is_same<
                                decltype(std::declval<const From&>().Narrow(0)), void*>::value>::type>
     : std::true_type {};
 
-// T* (const T* for a const From) when a From can be narrowed to T.
-template <class T, class From>
-using Narrowed =
-    typename std::enable_if<HasNarrowIdentity<T>::value && AnswersNarrow<From>::value &&
-                                std::is_base_of<typename std::remove_cv<From>::type, T>::value,
-                            typename std::conditional<std::is_const<From>::value, const T*, T*>::type>::type;
+// Whether T declares `Narrow(int) const` itself (step 2) rather than
+// inheriting it: a pointer to a member names the class that declares it.
+template <class T, class = void>
+struct DeclaresNarrow : std::false_type {};
+template <class T>
+struct DeclaresNarrow<T, std::void_t<decltype(&T::Narrow)>>
+    : std::integral_constant<
+          bool, std::is_same<decltype(&T::Narrow), void* (T::*)(int) const>::value ||
+                    std::is_same<decltype(&T::Narrow), void* (T::*)(int) const noexcept>::value> {};
 }  // namespace TevrinDetail
 /// \endcond
 
@@ -492,19 +573,35 @@ using Narrowed =
 /// A const object gives a const T.
 ///
 /// The result is `object` converted down to T*, which the compiler adjusts
-/// where T has several bases. A compile error (no matching function) when T
-/// has no static `int GetNarrowInstanceID()` or does not derive from the
-/// class of `object`.
+/// where T has several bases.
 ///
-/// A class without an identity of its own inherits GetNarrowInstanceID() from
-/// its nearest base that has one, and so narrows as that base: every object
-/// of the base passes, whether it is a T or not. Give each class that is
-/// narrowed to its own identity (step 1 of the protocol).
+/// A compile error, saying which, when `object` does not point to a class
+/// that answers Narrow, when T has no static `int GetNarrowInstanceID()`,
+/// when T does not derive from the class of `object`, or when T does not
+/// declare its own public Narrow: a class without an identity of its own
+/// would narrow as its nearest base that has one, and every object of that
+/// base would pass for a T.
 /// \relates NarrowInstance
 template <class T, class From>
-TevrinDetail::Narrowed<T, From> NarrowTo(From* object) {
-  if (object == nullptr || object->Narrow(T::GetNarrowInstanceID()) == nullptr) return nullptr;
-  return static_cast<TevrinDetail::Narrowed<T, From>>(object);
+typename std::conditional<std::is_const<From>::value, const T*, T*>::type NarrowTo(From* object) {
+  using Plain = typename std::remove_cv<From>::type;
+  static_assert(TevrinDetail::AnswersNarrow<From>::value,
+                "NarrowTo<T>(object): object must point to a class that answers Narrow(int) const, "
+                "such as ANINode or RDCData");
+  static_assert(TevrinDetail::HasNarrowIdentity<T>::value,
+                "NarrowTo<T>: T has no static int GetNarrowInstanceID(), so it has no identity to narrow to");
+  static_assert(std::is_base_of<Plain, T>::value,
+                "NarrowTo<T>(object): T must derive from the class that object points to");
+  static_assert(TevrinDetail::DeclaresNarrow<T>::value,
+                "NarrowTo<T>: T declares no public Narrow of its own, so it would narrow as its base; "
+                "give T its own identity (TEVRIN_NARROWING_IDENTITY)");
+  if constexpr (TevrinDetail::AnswersNarrow<From>::value && TevrinDetail::HasNarrowIdentity<T>::value &&
+                std::is_base_of<Plain, T>::value && TevrinDetail::DeclaresNarrow<T>::value) {
+    if (object == nullptr || object->Narrow(T::GetNarrowInstanceID()) == nullptr) return nullptr;
+    return static_cast<typename std::conditional<std::is_const<From>::value, const T*, T*>::type>(object);
+  } else {
+    return nullptr;
+  }
 }
 
 #endif  // TEVRIN_LISTS_H

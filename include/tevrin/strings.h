@@ -10,10 +10,12 @@
 ///
 /// Strings order and hash by their text, so that they key standard maps;
 /// they compare with std::string_view and std::string on either side, give
-/// their text as a view (View()), write to streams, and a sequence walks with
-/// range-for. The free operators live in Tevrin33, where argument-dependent
-/// lookup finds them from any namespace. A number never reaches the
-/// `const char*` conversion: `s + 1` and `s - t` do not compile.
+/// their characters as a view (View()), write to streams, and a sequence
+/// walks with range-for. Every comparison and the hash read a string's text
+/// as == does, up to its terminator. The free operators live in Tevrin33,
+/// where argument-dependent lookup finds them from any namespace. A number
+/// never reaches the `const char*` conversion: `s + 1` and `s - t` do not
+/// compile.
 ///
 /// Null text is accepted wherever text is expected and stands for the empty
 /// string. The classes throw nothing of their own; when the global allocator
@@ -23,6 +25,9 @@
 #ifndef TEVRIN_STRINGS_H
 #define TEVRIN_STRINGS_H
 
+#if defined(__cpp_impl_three_way_comparison)
+#include <compare>  // std::weak_ordering, for <=> where the language has it
+#endif
 #include <cstddef>      // std::nullptr_t, std::size_t
 #include <iosfwd>       // std::basic_ostream, for writing a string to a stream
 #include <iterator>     // std::input_iterator_tag
@@ -51,12 +56,13 @@ inline unsigned int ViewRoom(std::size_t size) {
   if (size >= 0xFFFFFFFFu) throw std::bad_array_new_length();
   return static_cast<unsigned int>(size);
 }
-// Numbers that would otherwise reach the buffer pointer: every integral type
-// but `char` (bool and the other character types included) and every
-// enumeration (an unscoped one converts to its number).
+// Numbers that would otherwise reach the buffer pointer or pass for a
+// character: every arithmetic type but `char` (bool, the other character
+// types and the floating-point types included) and every enumeration (an
+// unscoped one converts to its number).
 template <class T>
 using IfNumber = typename std::enable_if<
-    (std::is_integral<T>::value || std::is_enum<T>::value) && !std::is_same<T, char>::value, int>::type;
+    (std::is_arithmetic<T>::value || std::is_enum<T>::value) && !std::is_same<T, char>::value, int>::type;
 }  // namespace Detail
 /// \endcond
 
@@ -174,13 +180,21 @@ class TEVRIN_EXPORT KXString {
   /// is; empty for a representation without buffer. The way to a std::string:
   /// `std::string copy(s.View())` (constructing one from the `const char*`
   /// conversion would throw for a string without buffer).
+  ///
+  /// A NUL written inside the length through Access(false) stays in the view
+  /// with the characters after it: the view is the Length() bytes of the
+  /// buffer, as Access(true) copies them. The comparisons and the hash read
+  /// the text only up to that NUL, as == does, so such a string is then not
+  /// equal to its own View().
   std::string_view View() const {
     return mObject->mBuffer != nullptr ? std::string_view(mObject->mBuffer, mObject->mLength)
                                        : std::string_view();
   }
   /// `copy` false: the shared buffer, writable; writes show in every holder and
-  /// do not change the length. `copy` true: a new[] array with the text and a
-  /// NUL, owned by the caller (delete[]). Throws std::bad_alloc on failure.
+  /// do not change the length. `copy` true: a new[] array of Length() + 1
+  /// bytes, the Length() bytes of the buffer (a NUL written among them
+  /// included) and a NUL, owned by the caller (delete[]); a string without
+  /// buffer gives a 1-byte array holding NUL. Throws std::bad_alloc on failure.
   char* Access(bool copy) const;
 
   /// The character at `index`, or NUL at and past the length.
@@ -201,15 +215,18 @@ class TEVRIN_EXPORT KXString {
     return static_cast<Wide>(index) < mObject->mLength ? mObject->mBuffer[static_cast<Wide>(index)] : '\0';
   }
 
-  /// Byte-for-byte equality. Shared representations are equal at once and
-  /// different lengths unequal at once. A representation without buffer is
-  /// empty text.
+  /// Byte-for-byte equality of the texts up to their terminators, as strcmp
+  /// compares them. Shared representations are equal at once and different
+  /// lengths unequal at once (so a NUL written inside the length makes a
+  /// string equal only to strings of its own length). A representation
+  /// without buffer is empty text.
   bool operator==(const KXString& other) const {
     if (mObject == other.mObject) return true;
     if (mObject->mLength != other.mObject->mLength) return false;
     return SameText(other);
   }
-  /// Equality with `text`; a null `text` is never equal.
+  /// Equality of the text with `text` up to the terminators, whatever the
+  /// length; a null `text` is never equal.
   bool operator==(const char* text) const;
   /// The negations of the two above: a null `text` gives true.
   ///@{
@@ -237,8 +254,8 @@ class TEVRIN_EXPORT KXString {
   /// Appends `other`'s text; `other` may be this string.
   void Append(const KXString& other);
   /// The matching Append; return this string. `s += 'x'` appends one
-  /// character (NUL appends nothing); any other number is refused at compile
-  /// time (see the free operators below).
+  /// character (NUL appends nothing); any other number, floating-point ones
+  /// included, is refused at compile time (see the free operators below).
   ///@{
   KXString& operator+=(const KXString& other);
   KXString& operator+=(const char* text);
@@ -301,7 +318,7 @@ class TEVRIN_EXPORT KXStringSequence {
   /// Number of entries.
   unsigned int Count() const;
   /// The entry at `index`, sharing its representation; past the end, a new
-  /// empty string.
+  /// empty string of its own, with room for no character (a 1-byte buffer).
   KXString Get(unsigned int index) const;
   /// Removes the entry at `index`, closing the gap; past the end, nothing.
   void Remove(unsigned int index);
@@ -419,17 +436,18 @@ inline KXString operator+(char ch, const KXString& s) {
 
 /// Refused at compile time: a number added to a string, on either side, is no
 /// text. This covers the literal 0 too, which would otherwise pass as null
-/// text; write `nullptr` for that.
+/// text (write `nullptr` for that), and floating-point values, which would
+/// otherwise convert to a `char` (`s + 65.0` appending 'A').
 ///@{
 /// \relates Tevrin33::KXString
 template <class Number, Detail::IfNumber<Number> = 0>
-KXString operator+(const KXString& s, Number n) = delete;
+KXString operator+(const KXString& s, Number n) = TEVRIN_DELETED("a number is not text; <<= appends digits");
 /// \relates Tevrin33::KXString
 template <class Number, Detail::IfNumber<Number> = 0>
-KXString operator+(Number n, const KXString& s) = delete;
+KXString operator+(Number n, const KXString& s) = TEVRIN_DELETED("a number is not text; <<= appends digits");
 /// \relates Tevrin33::KXString
 template <class Number, Detail::IfNumber<Number> = 0>
-KXString& operator+=(KXString& s, Number n) = delete;
+KXString& operator+=(KXString& s, Number n) = TEVRIN_DELETED("a number is not text; <<= appends digits");
 ///@}
 
 /// Refused at compile time: a string takes nothing away, and the difference of
@@ -437,12 +455,12 @@ KXString& operator+=(KXString& s, Number n) = delete;
 ///@{
 /// \relates Tevrin33::KXString
 template <class Other>
-void operator-(const KXString& s, const Other& other) = delete;
+void operator-(const KXString& s, const Other& other) = TEVRIN_DELETED("strings do not subtract");
 /// \relates Tevrin33::KXString
 template <class Other>
-void operator-(const Other& other, const KXString& s) = delete;
+void operator-(const Other& other, const KXString& s) = TEVRIN_DELETED("strings do not subtract");
 /// \relates Tevrin33::KXString
-void operator-(const KXString& s, const KXString& other) = delete;
+void operator-(const KXString& s, const KXString& other) = TEVRIN_DELETED("strings do not subtract");
 ///@}
 
 // ---- Comparison with the text on the left ------------------------------------
@@ -456,78 +474,151 @@ inline bool operator==(const char* text, const KXString& s) { return s == text; 
 inline bool operator!=(const char* text, const KXString& s) { return s != text; }
 ///@}
 
+// ---- One notion of text ---------------------------------------------------------
+//
+// A string's text is what == compares: its characters up to the terminator.
+// Nothing in this library puts a NUL inside the length, so that is normally
+// all Length() characters; a NUL written there through Access(false) ends the
+// text early, and the characters after it take no part in any comparison.
+//
+// Every comparison below reads the text so, and each agrees with the ==
+// of the same operands:
+// - two strings are == when their texts and their lengths are equal, so they
+//   order by text and then, texts being equal, by length: exactly one of
+//   a < b, a == b and a > b holds;
+// - a string and a `const char*` or a view compare the string's text with the
+//   other text as it stands (a view whole, NUL included), with no length;
+// - std::hash reads the text, so strings that are == hash alike.
+
+/// \cond INTERNAL
+namespace Detail {
+// The text of `s`: its characters before the first NUL within the length.
+inline std::string_view Text(const KXString& s) {
+  const std::string_view all = s.View();
+  return all.substr(0, all.find('\0'));
+}
+// -1, 0 or 1 as `a` orders before, with or after `b`, bytes as unsigned values.
+inline int Compare(std::string_view a, std::string_view b) {
+  const int order = a.compare(b);
+  return (order > 0) - (order < 0);
+}
+// As above for two strings: by text, then by length, which == also compares.
+inline int Compare(const KXString& a, const KXString& b) {
+  const int byText = Compare(Text(a), Text(b));
+  return byText != 0 ? byText : (a.Length() > b.Length()) - (a.Length() < b.Length());
+}
+}  // namespace Detail
+/// \endcond
+
 // ---- Ordering ------------------------------------------------------------------
 
 /// Ordering by text, so that strings sort and key a `std::map` by what they
 /// say rather than by address: the bytes compare as unsigned values, and a
-/// text comes before every longer text that it begins. A representation
-/// without buffer and a null `text` order as empty text (equality differs
-/// there: a null `text` is never equal, so for an empty `s`, `s <= nullptr`
-/// holds while `s == nullptr` does not). Reads the Length() characters, as
-/// View() does.
+/// text comes before every longer text that it begins. Two strings whose texts
+/// are equal order by length, so that they order as equal exactly when they
+/// are ==. A representation without buffer and a null `text` order as empty
+/// text (equality differs there: a null `text` is never equal, so for an
+/// empty `s`, `s <= nullptr` holds while `s == nullptr` does not).
 ///@{
 /// \relates Tevrin33::KXString
-inline bool operator<(const KXString& a, const KXString& b) { return a.View() < b.View(); }
+inline bool operator<(const KXString& a, const KXString& b) { return Detail::Compare(a, b) < 0; }
 /// \relates Tevrin33::KXString
-inline bool operator<=(const KXString& a, const KXString& b) { return a.View() <= b.View(); }
+inline bool operator<=(const KXString& a, const KXString& b) { return Detail::Compare(a, b) <= 0; }
 /// \relates Tevrin33::KXString
-inline bool operator>(const KXString& a, const KXString& b) { return a.View() > b.View(); }
+inline bool operator>(const KXString& a, const KXString& b) { return Detail::Compare(a, b) > 0; }
 /// \relates Tevrin33::KXString
-inline bool operator>=(const KXString& a, const KXString& b) { return a.View() >= b.View(); }
+inline bool operator>=(const KXString& a, const KXString& b) { return Detail::Compare(a, b) >= 0; }
 /// \relates Tevrin33::KXString
-inline bool operator<(const KXString& a, const char* b) { return a.View() < Detail::TextView(b); }
+inline bool operator<(const KXString& a, const char* b) { return Detail::Text(a) < Detail::TextView(b); }
 /// \relates Tevrin33::KXString
-inline bool operator<=(const KXString& a, const char* b) { return a.View() <= Detail::TextView(b); }
+inline bool operator<=(const KXString& a, const char* b) { return Detail::Text(a) <= Detail::TextView(b); }
 /// \relates Tevrin33::KXString
-inline bool operator>(const KXString& a, const char* b) { return a.View() > Detail::TextView(b); }
+inline bool operator>(const KXString& a, const char* b) { return Detail::Text(a) > Detail::TextView(b); }
 /// \relates Tevrin33::KXString
-inline bool operator>=(const KXString& a, const char* b) { return a.View() >= Detail::TextView(b); }
+inline bool operator>=(const KXString& a, const char* b) { return Detail::Text(a) >= Detail::TextView(b); }
 /// \relates Tevrin33::KXString
-inline bool operator<(const char* a, const KXString& b) { return Detail::TextView(a) < b.View(); }
+inline bool operator<(const char* a, const KXString& b) { return Detail::TextView(a) < Detail::Text(b); }
 /// \relates Tevrin33::KXString
-inline bool operator<=(const char* a, const KXString& b) { return Detail::TextView(a) <= b.View(); }
+inline bool operator<=(const char* a, const KXString& b) { return Detail::TextView(a) <= Detail::Text(b); }
 /// \relates Tevrin33::KXString
-inline bool operator>(const char* a, const KXString& b) { return Detail::TextView(a) > b.View(); }
+inline bool operator>(const char* a, const KXString& b) { return Detail::TextView(a) > Detail::Text(b); }
 /// \relates Tevrin33::KXString
-inline bool operator>=(const char* a, const KXString& b) { return Detail::TextView(a) >= b.View(); }
+inline bool operator>=(const char* a, const KXString& b) { return Detail::TextView(a) >= Detail::Text(b); }
 ///@}
+
+// ---- Three-way comparison (C++20 on) -------------------------------------------
+
+#if defined(__cpp_impl_three_way_comparison) && defined(__cpp_lib_three_way_comparison)
+/// `<=>` with a string, a `const char*` or a view (a std::string included),
+/// which the language also rewrites for the other operand on the left: the
+/// order of `<` and its kin, equal exactly when `==` holds for the same
+/// operands. Without these, `a <=> b` would compare the buffers' addresses
+/// through the `const char*` conversion, and so would a defaulted `<=>` of a
+/// class holding a string. Weak, not strong: two strings that are equal may
+/// still differ in characters that a NUL written inside their length hides.
+///@{
+/// \relates Tevrin33::KXString
+inline std::weak_ordering operator<=>(const KXString& a, const KXString& b) {
+  return Detail::Compare(a, b) <=> 0;
+}
+/// \relates Tevrin33::KXString
+inline std::weak_ordering operator<=>(const KXString& a, const char* b) {
+  return Detail::Compare(Detail::Text(a), Detail::TextView(b)) <=> 0;
+}
+/// \relates Tevrin33::KXString
+inline std::weak_ordering operator<=>(const KXString& a, std::string_view b) {
+  return Detail::Compare(Detail::Text(a), b) <=> 0;
+}
+///@}
+#elif defined(__cpp_impl_three_way_comparison)
+/// The language has `<=>` but the standard library lacks the comparison
+/// categories it would answer with: refused, rather than left to compare the
+/// buffers' addresses through the `const char*` conversion.
+///@{
+void operator<=>(const KXString& a, const KXString& b) = TEVRIN_DELETED("needs the library's <=> support");
+void operator<=>(const KXString& a, const char* b) = TEVRIN_DELETED("needs the library's <=> support");
+void operator<=>(const KXString& a, std::string_view b) = TEVRIN_DELETED("needs the library's <=> support");
+///@}
+#endif
 
 // ---- Views, std::string and streams ----------------------------------------------
 
 /// Comparison with a view on either side, so that `s == str` works for a
-/// std::string `str` too: equal when the texts are, ordered as above. A string
-/// without buffer is the empty text.
+/// std::string `str` too: the string's text against the whole view, ordered
+/// as above. A view holding a NUL therefore equals no string, as no string's
+/// text holds one. A string without buffer is the empty text.
 ///@{
 /// \relates Tevrin33::KXString
-inline bool operator==(const KXString& a, std::string_view b) { return a.View() == b; }
+inline bool operator==(const KXString& a, std::string_view b) { return Detail::Text(a) == b; }
 /// \relates Tevrin33::KXString
-inline bool operator!=(const KXString& a, std::string_view b) { return a.View() != b; }
+inline bool operator!=(const KXString& a, std::string_view b) { return Detail::Text(a) != b; }
 /// \relates Tevrin33::KXString
-inline bool operator<(const KXString& a, std::string_view b) { return a.View() < b; }
+inline bool operator<(const KXString& a, std::string_view b) { return Detail::Text(a) < b; }
 /// \relates Tevrin33::KXString
-inline bool operator<=(const KXString& a, std::string_view b) { return a.View() <= b; }
+inline bool operator<=(const KXString& a, std::string_view b) { return Detail::Text(a) <= b; }
 /// \relates Tevrin33::KXString
-inline bool operator>(const KXString& a, std::string_view b) { return a.View() > b; }
+inline bool operator>(const KXString& a, std::string_view b) { return Detail::Text(a) > b; }
 /// \relates Tevrin33::KXString
-inline bool operator>=(const KXString& a, std::string_view b) { return a.View() >= b; }
+inline bool operator>=(const KXString& a, std::string_view b) { return Detail::Text(a) >= b; }
 /// \relates Tevrin33::KXString
-inline bool operator==(std::string_view a, const KXString& b) { return a == b.View(); }
+inline bool operator==(std::string_view a, const KXString& b) { return a == Detail::Text(b); }
 /// \relates Tevrin33::KXString
-inline bool operator!=(std::string_view a, const KXString& b) { return a != b.View(); }
+inline bool operator!=(std::string_view a, const KXString& b) { return a != Detail::Text(b); }
 /// \relates Tevrin33::KXString
-inline bool operator<(std::string_view a, const KXString& b) { return a < b.View(); }
+inline bool operator<(std::string_view a, const KXString& b) { return a < Detail::Text(b); }
 /// \relates Tevrin33::KXString
-inline bool operator<=(std::string_view a, const KXString& b) { return a <= b.View(); }
+inline bool operator<=(std::string_view a, const KXString& b) { return a <= Detail::Text(b); }
 /// \relates Tevrin33::KXString
-inline bool operator>(std::string_view a, const KXString& b) { return a > b.View(); }
+inline bool operator>(std::string_view a, const KXString& b) { return a > Detail::Text(b); }
 /// \relates Tevrin33::KXString
-inline bool operator>=(std::string_view a, const KXString& b) { return a >= b.View(); }
+inline bool operator>=(std::string_view a, const KXString& b) { return a >= Detail::Text(b); }
 ///@}
 
-/// Writes the text as a std::string is written (the stream's width and fill
-/// apply). A string without buffer writes as empty text: unlike its `const
-/// char*` conversion it never sets badbit. Needs only `<iosfwd>` here; the
-/// caller's stream header supplies the rest.
+/// Writes View() as a std::string is written (the stream's width and fill
+/// apply): all Length() characters, so a NUL written inside the length goes
+/// out with what follows it. A string without buffer writes as empty text:
+/// unlike its `const char*` conversion it never sets badbit. Needs only
+/// `<iosfwd>` here; the caller's stream header supplies the rest.
 /// \relates Tevrin33::KXString
 template <class Traits>
 std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& out, const KXString& s) {
@@ -537,14 +628,17 @@ std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& o
 }  // namespace Tevrin33
 
 namespace std {
-/// Hashes the text, as `std::hash<std::string_view>` hashes View(): equal
-/// strings hash equally, so `std::unordered_map` and `std::unordered_set`
-/// keyed by KXString find equal texts. A string without buffer hashes as the
-/// empty text.
+/// Hashes the text, as `std::hash<std::string_view>` hashes a view of it:
+/// strings that are == hash equally, so `std::unordered_map` and
+/// `std::unordered_set` keyed by KXString find equal texts. A string without
+/// buffer hashes as the empty text; one with a NUL written inside its length
+/// hashes the characters before that NUL.
 template <>
 struct hash<Tevrin33::KXString> {
-  /// The hash of `s.View()`.
-  size_t operator()(const Tevrin33::KXString& s) const noexcept { return hash<string_view>()(s.View()); }
+  /// The hash of the text up to its terminator.
+  size_t operator()(const Tevrin33::KXString& s) const noexcept {
+    return hash<string_view>()(Tevrin33::Detail::Text(s));
+  }
 };
 }  // namespace std
 

@@ -38,12 +38,11 @@ struct Narrows : std::false_type {};
 template <class T, class P>
 struct Narrows<T, P, std::void_t<decltype(NarrowTo<T>(std::declval<P>()))>> : std::true_type {};
 
+// Narrowing across the two hierarchies (a datum to a handler, a node to a
+// datum) is a compile error that says so: the dispatch_refused tests.
 static_assert(Narrows<Line, RDCData*>::value, "a datum to its class");
 static_assert(Narrows<RDCHandler, ANINode*>::value, "a node to a handler");
 static_assert(Narrows<Named, RDCHandler*>::value, "a handler to its class");
-static_assert(!Narrows<RDCHandler, RDCData*>::value, "a datum is no handler");
-static_assert(!Narrows<Line, ANINode*>::value, "a node is no datum");
-static_assert(!Narrows<Line, RDCHandler*>::value, "a handler is no datum");
 static_assert(std::is_same<decltype(NarrowTo<Line>(std::declval<const RDCData*>())), const Line*>::value,
               "const form");
 

@@ -63,6 +63,26 @@ TEST(ListIteration, WalksTheDataBothWaysWithoutTheLock) {
   EXPECT_EQ(locks.log.enters, entersAfterInserts) << "walks take no lock";
 }
 
+// Each postfix step gives the position it left and moves as the prefix one
+// does; from end(), `it--` gives end() and stands on the right-most entry.
+TEST(ListIteration, PostfixStepsGiveThePositionTheyLeft) {
+  List list;
+  for (char letter : std::string("AB")) list.Insert(Datum(letter), List::Right, nullptr);
+  List::const_iterator it = list.end();
+  const List::const_iterator fromEnd = it--;
+  EXPECT_EQ(fromEnd, list.end());
+  ASSERT_NE(it, list.end());
+  EXPECT_EQ(LetterOf(*it), 'B');
+  const List::const_iterator fromB = it--;
+  EXPECT_EQ(LetterOf(*fromB), 'B');
+  EXPECT_EQ(it, list.begin());
+  const List::const_iterator fromA = it++;
+  EXPECT_EQ(fromA, list.begin());
+  EXPECT_EQ(LetterOf(*it), 'B');
+  EXPECT_EQ(LetterOf(*it++), 'B');
+  EXPECT_EQ(it, list.end());
+}
+
 // What find_if finds is an entry: its handle places and removes entries.
 TEST(ListIteration, AFoundEntryHandsOutItsHandle) {
   List list;
@@ -129,6 +149,59 @@ TEST(ANIListIteration, WalksTheNodesAsTheIteratorDoes) {
   EXPECT_EQ(std::distance(list.begin(), list.end()), 3);
   const auto found = std::find_if(list.begin(), list.end(), [&a](ANINode& n) { return &n == &a; });
   EXPECT_EQ(found, list.begin());
+}
+
+// The node walk's postfix steps, over nodes and over const nodes.
+TEST(ANIListIteration, PostfixStepsGiveThePositionTheyLeft) {
+  ANIList list;
+  Letter a(&list, 'A');
+  Letter b(&list, 'B');
+  ANIList::iterator it = list.end();
+  const ANIList::iterator fromEnd = it--;
+  EXPECT_EQ(fromEnd, list.end());
+  ASSERT_NE(it, list.end());
+  EXPECT_EQ(&*it, &b);
+  const ANIList::iterator fromB = it--;
+  EXPECT_EQ(&*fromB, &b);
+  EXPECT_EQ(&*it, &a);
+  const ANIList::iterator fromA = it++;
+  EXPECT_EQ(&*fromA, &a);
+  EXPECT_EQ(&*it, &b);
+  EXPECT_EQ(&*it++, &b);
+  EXPECT_EQ(it, list.end());
+
+  const ANIList& constant = list;
+  ANIList::const_iterator walk = constant.end();
+  EXPECT_EQ(walk--, constant.end());
+  ASSERT_NE(walk, constant.end());
+  EXPECT_EQ(&*walk, &b);
+  EXPECT_EQ(&*walk--, &b);
+  EXPECT_EQ(&*walk, &a);
+}
+
+// A node list has no Erase: a walk that destroys nodes steps past each node
+// before destroying it, and one that moves nodes does the same.
+TEST(ANIListIteration, AWalkThatStepsFirstMayDestroyOrMoveTheNodeItLeft) {
+  ANIList list;
+  std::unique_ptr<Letter> nodes[5];
+  for (int i = 0; i < 5; ++i) nodes[i] = std::make_unique<Letter>(&list, static_cast<char>('A' + i));
+  std::string visited;
+  for (auto it = list.begin(); it != list.end();) {
+    Letter& node = static_cast<Letter&>(*it++);
+    visited += node.name;
+    if (node.name == 'A' || node.name == 'C' || node.name == 'E') nodes[node.name - 'A'].reset();
+  }
+  EXPECT_EQ(visited, "ABCDE");
+  EXPECT_EQ(Spell(list), "BD");
+
+  // The same with ANIList::Iterator: take the node, step on, then change it.
+  ANIList::Iterator walk(&list, List::Right);
+  for (bool more = walk++; more;) {
+    ANINode* node = walk.operator->();
+    more = walk++;
+    if (static_cast<Letter*>(node)->name == 'B') node->Move(List::Right, 0);
+  }
+  EXPECT_EQ(Spell(list), "DB");
 }
 
 // As with ANIList::Iterator: other nodes may come, go and move during the

@@ -1,5 +1,6 @@
 // Tests of the doubly-linked list: placement, removal, null handles, side
 // values, ownership and allocation failure.
+#include <iterator>  // std::next
 #include <string>
 #include <vector>
 
@@ -79,6 +80,55 @@ TEST(ListRemove, UnlinksTheEntryAndMendsTheEnds) {
     list.Remove(c.removed != 0 ? list.HandleOf(c.removed) : nullptr);
     EXPECT_EQ(list.Order(), c.after);
   }
+}
+
+// A walk that erases the chosen entries as it goes visits every entry once,
+// leaves the others linked both ways, and takes the section once per erase.
+TEST(ListErase, RemovesTheChosenEntriesDuringAWalk) {
+  struct Case {
+    const char* erased;
+    const char* after;
+  } const cases[] = {
+      {"", "ABCDE"}, {"A", "BCDE"}, {"E", "ABCD"}, {"C", "ABDE"},
+      {"BC", "ADE"}, {"ACE", "BD"}, {"AB", "CDE"}, {"ABCDE", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("erase ") + c.erased);
+    CountingFactory locks;
+    ListProbe list(&locks);
+    Fill(list, "ABCDE");
+    const int entersBefore = locks.log.enters;
+    std::string visited;
+    for (auto it = list.begin(); it != list.end();) {
+      const char letter = LetterOf(*it);
+      visited += letter;
+      it = std::string(c.erased).find(letter) != std::string::npos ? list.Erase(it) : std::next(it);
+    }
+    EXPECT_EQ(visited, "ABCDE");
+    EXPECT_EQ(list.Order(), c.after);
+    EXPECT_EQ(locks.log.enters - entersBefore, static_cast<int>(std::string(c.erased).size()));
+    ExpectBalanced(locks.log);
+  }
+}
+
+// Erase returns the right neighbour of what it removed, and end() after the
+// right-most entry; erasing end() removes nothing but still takes the
+// section, as Remove(nullptr) does.
+TEST(ListErase, ReturnsThePositionThatFollowedAndTakesEndAsNone) {
+  CountingFactory locks;
+  ListProbe list(&locks);
+  Fill(list, "ABC");
+  const auto c = list.Erase(std::next(list.begin()));
+  ASSERT_NE(c, list.end());
+  EXPECT_EQ(LetterOf(*c), 'C');
+  EXPECT_EQ(list.Erase(c), list.end());
+  EXPECT_EQ(list.Order(), "A");
+
+  const int entersBefore = locks.log.enters;
+  EXPECT_EQ(list.Erase(list.end()), list.end());
+  EXPECT_EQ(list.Order(), "A");
+  EXPECT_EQ(locks.log.enters, entersBefore + 1);
+  ExpectBalanced(locks.log);
 }
 
 TEST(ListWalk, NullHandlesAndEmptyListsGiveNull) {

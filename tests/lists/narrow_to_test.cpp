@@ -1,5 +1,7 @@
 // Tests of NarrowTo on nodes: what it accepts at compile time, and that it
-// answers as the narrowing protocol does, multiple inheritance included.
+// answers as the narrowing protocol does, multiple inheritance included; and
+// of identities declared with TEVRIN_NARROWING_IDENTITY.
+#include <string>
 #include <type_traits>
 #include <utility>  // std::declval
 
@@ -9,7 +11,7 @@
 
 namespace {
 
-// A node class that follows the protocol.
+// A node class that follows the protocol by hand.
 class Timer : public ANINode {
  public:
   explicit Timer(ANIList* list) : ANINode(list, List::Right) {}
@@ -21,8 +23,10 @@ class Timer : public ANINode {
 };
 NarrowInstance Timer::mIdentity;
 
-// A timer class without an identity of its own: it narrows as Timer.
-class RepeatingTimer : public Timer {
+// An application class below Timer, its identity declared in one line.
+class Alarm : public Timer {
+  TEVRIN_NARROWING_IDENTITY(Alarm, Timer);
+
  public:
   using Timer::Timer;
 };
@@ -45,30 +49,27 @@ class MixedNode : public Mixin, public ANINode {
 };
 NarrowInstance MixedNode::mIdentity;
 
-// The same shape without an identity of its own: narrowing it by ANINode's
-// identity must still give the object's own address, not the node part's.
-class MixedWithoutIdentity : public Mixin, public ANINode {
+// The same shape, its identity declared with the macro.
+class MixedByMacro : public Mixin, public ANINode {
+  TEVRIN_NARROWING_IDENTITY(MixedByMacro, ANINode);
+
  public:
-  MixedWithoutIdentity() : ANINode(nullptr, List::Right) {}
+  MixedByMacro() : ANINode(nullptr, List::Right) {}
 };
 
-// A class whose non-static GetNarrowInstanceID hides the static one it inherits.
-class HiddenIdentity : public ANINode {
+// The same shape again, answering its own number with the address of its
+// node part: non-null says "yes", and NarrowTo must still give the object's
+// own address, converting down itself rather than trusting the answer.
+class MixedAnsweringWithItsNode : public Mixin, public ANINode {
  public:
-  HiddenIdentity() : ANINode(nullptr, List::Right) {}
-  int GetNarrowInstanceID() const { return 0; }
+  MixedAnsweringWithItsNode() : ANINode(nullptr, List::Right) {}
+  static NarrowInstance mIdentity;
+  static int GetNarrowInstanceID() { return mIdentity.mId; }
+  void* Narrow(int id) const override {
+    return ANINode::Narrow(id == GetNarrowInstanceID() ? ANINode::GetNarrowInstanceID() : id);
+  }
 };
-
-// An application's own root of the protocol, and a class of it without identity.
-struct Shape {
-  virtual ~Shape() = default;
-  virtual void* Narrow(int) const { return nullptr; }
-};
-struct Circle : Shape {};
-
-struct Unrelated {
-  static int GetNarrowInstanceID() { return 0; }
-};
+NarrowInstance MixedAnsweringWithItsNode::mIdentity;
 
 // Detection of whether NarrowTo<T> accepts an argument of type P.
 template <class T, class P, class = void>
@@ -76,15 +77,14 @@ struct Narrows : std::false_type {};
 template <class T, class P>
 struct Narrows<T, P, std::void_t<decltype(NarrowTo<T>(std::declval<P>()))>> : std::true_type {};
 
+// A wrong T, or a pointer to a class that does not answer Narrow, is a
+// compile error that says what is wrong (the lists_refused tests compile each
+// case); an argument that is no pointer matches no NarrowTo at all.
 static_assert(Narrows<Timer, ANINode*>::value, "down from the root");
-static_assert(Narrows<RepeatingTimer, Timer*>::value, "down from an application class");
+static_assert(Narrows<Alarm, Timer*>::value, "down from an application class");
+static_assert(Narrows<Alarm, ANINode*>::value, "down two levels");
 static_assert(Narrows<ANINode, ANINode*>::value, "to the argument's own class");
 static_assert(Narrows<Timer, const ANINode*>::value, "const form");
-static_assert(!Narrows<Timer, RepeatingTimer*>::value, "T must derive from the argument's class");
-static_assert(!Narrows<MixedNode, Timer*>::value, "a sibling class is no narrowing");
-static_assert(!Narrows<Unrelated, ANINode*>::value, "outside the hierarchy");
-static_assert(!Narrows<HiddenIdentity, ANINode*>::value, "needs a static GetNarrowInstanceID");
-static_assert(!Narrows<Circle, Shape*>::value, "a class without GetNarrowInstanceID");
 static_assert(!Narrows<Timer, ANINode>::value, "takes a pointer");
 static_assert(std::is_same<decltype(NarrowTo<Timer>(std::declval<ANINode*>())), Timer*>::value, "T*");
 static_assert(std::is_same<decltype(NarrowTo<Timer>(std::declval<const ANINode*>())), const Timer*>::value,
@@ -118,24 +118,48 @@ TEST(NarrowTo, GivesTheObjectsAddressUnderMultipleInheritance) {
   EXPECT_EQ(NarrowTo<MixedNode>(node), &mixed);
   EXPECT_EQ(NarrowTo<MixedNode>(node)->payload, 7);
 
-  // Narrow answers ANINode's identity with the node part's address; the
-  // conversion down to T* is still the compiler's.
-  MixedWithoutIdentity bare;
-  ANINode* const bareNode = &bare;
-  EXPECT_EQ(NarrowTo<MixedWithoutIdentity>(bareNode), &bare);
-  EXPECT_EQ(NarrowTo<MixedWithoutIdentity>(bareNode)->payload, 7);
+  MixedByMacro byMacro;
+  ANINode* const byMacroNode = &byMacro;
+  EXPECT_EQ(byMacroNode->Narrow(MixedByMacro::GetNarrowInstanceID()), static_cast<void*>(&byMacro))
+      << "the macro's Narrow answers with the object's own address";
+  EXPECT_EQ(NarrowTo<MixedByMacro>(byMacroNode), &byMacro);
+  EXPECT_EQ(NarrowTo<MixedByMacro>(byMacroNode)->payload, 7);
+
+  MixedAnsweringWithItsNode sloppy;
+  ANINode* const sloppyNode = &sloppy;
+  EXPECT_EQ(sloppyNode->Narrow(MixedAnsweringWithItsNode::GetNarrowInstanceID()), sloppyNode);
+  EXPECT_EQ(NarrowTo<MixedAnsweringWithItsNode>(sloppyNode), &sloppy);
+  EXPECT_EQ(NarrowTo<MixedAnsweringWithItsNode>(sloppyNode)->payload, 7);
 }
 
-// A class without an identity narrows by its nearest base's: a real one is
-// found (a plain Timer would pass too, which is why the header asks for an
-// identity per narrowed class; converting it would be undefined, so it is
-// not shown here).
-TEST(NarrowTo, AClassWithoutIdentityNarrowsByItsNearestBases) {
-  RepeatingTimer repeating(nullptr);
-  ANINode plain(nullptr, List::Right);
-  EXPECT_EQ(RepeatingTimer::GetNarrowInstanceID(), Timer::GetNarrowInstanceID());
-  EXPECT_EQ(NarrowTo<RepeatingTimer>(static_cast<ANINode*>(&repeating)), &repeating);
-  EXPECT_EQ(NarrowTo<RepeatingTimer>(&plain), nullptr);
+// The macro's identity is a number of its own, answered by the class (and
+// classes below it) only; every other number goes to the base.
+TEST(NarrowTo, AClassDeclaredWithTheMacroHasAnIdentityOfItsOwn) {
+  EXPECT_NE(Alarm::GetNarrowInstanceID(), Timer::GetNarrowInstanceID());
+  EXPECT_NE(Alarm::GetNarrowInstanceID(), ANINode::GetNarrowInstanceID());
+  EXPECT_NE(Alarm::GetNarrowInstanceID(), MixedByMacro::GetNarrowInstanceID());
+  EXPECT_EQ(Alarm::GetNarrowInstanceID(), Alarm::mNarrowInstanceAlarm.mId);
+  EXPECT_GT(Alarm::GetNarrowInstanceID(), 2) << "past the library's three identities";
+  EXPECT_LT(Alarm::GetNarrowInstanceID(), NarrowInstance::mCounter);
+
+  ANIList list;
+  Alarm alarm(&list);
+  Timer timer(&list);
+  ANINode plain(&list, List::Right);
+  const ANINode* const alarmNode = &alarm;
+  EXPECT_EQ(alarmNode->Narrow(Alarm::GetNarrowInstanceID()), static_cast<const void*>(&alarm));
+  EXPECT_EQ(alarmNode->Narrow(Timer::GetNarrowInstanceID()), static_cast<const void*>(&alarm));
+  EXPECT_EQ(alarmNode->Narrow(ANINode::GetNarrowInstanceID()), static_cast<const void*>(alarmNode));
+  EXPECT_EQ(alarmNode->Narrow(-1), nullptr);
+  EXPECT_EQ(alarmNode->Narrow(NarrowInstance::mCounter), nullptr);
+
+  std::string kinds;
+  for (ANINode& node : list) {
+    kinds += NarrowTo<Alarm>(&node) != nullptr ? 'A' : NarrowTo<Timer>(&node) != nullptr ? 'T' : 'n';
+  }
+  EXPECT_EQ(kinds, "ATn");
+  EXPECT_EQ(NarrowTo<Timer>(alarmNode), &alarm);
+  EXPECT_EQ(NarrowTo<Alarm>(static_cast<ANINode*>(&timer)), nullptr) << "a Timer is no Alarm";
 }
 
 }  // namespace

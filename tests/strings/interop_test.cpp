@@ -3,14 +3,16 @@
 // hashing, std::string_view and std::string, and streams.
 #include <algorithm>   // std::find
 #include <cstddef>     // std::size_t
-#include <cstring>     // std::strlen, std::strcmp
+#include <cstring>     // std::memcpy, std::strlen, std::strcmp
 #include <functional>  // std::hash
 #include <iterator>    // std::begin, std::end
 #include <map>         // keyed by KXString
+#include <set>         // keyed by KXString
 #include <string>
 #include <string_view>
 #include <type_traits>    // std::void_t
 #include <unordered_map>  // keyed by KXString
+#include <unordered_set>  // keyed by KXString
 #include <utility>        // std::declval
 #include <vector>
 
@@ -81,6 +83,14 @@ static_assert(!kNumberCompiles<char32_t>, "s + U'x'");
 static_assert(!kNumberCompiles<Colour>, "s + an unscoped enumerator");
 static_assert(!kNumberCompiles<Shape>, "s + a scoped enumerator");
 static_assert(!kNumberCompiles<const int&>, "s + a const int lvalue");
+// A floating-point value would convert to a char: `s + 65.0` appending 'A'.
+static_assert(!kNumberCompiles<double>, "s + 2.5");
+static_assert(!kNumberCompiles<float>, "s + 65.0f");
+static_assert(!kNumberCompiles<long double>, "s + 1.0L");
+static_assert(!kNumberCompiles<const double&>, "s + a const double lvalue");
+#if defined(__cpp_char8_t)
+static_assert(!kNumberCompiles<char8_t>, "s + u8'x'");
+#endif
 
 static_assert(!CanAddZero<const KXString&>::value, "s + 0 (not null text)");
 static_assert(!CanAddToZero<const KXString&>::value, "0 + s");
@@ -216,6 +226,13 @@ void ExpectOrder(const A& a, const B& b, int sign) {
   EXPECT_EQ(a <= b, sign <= 0);
   EXPECT_EQ(a > b, sign > 0);
   EXPECT_EQ(a >= b, sign >= 0);
+#if defined(__cpp_lib_three_way_comparison)
+  // <=> agrees, the language's rewrites with the string on the right included.
+  const std::weak_ordering order = a <=> b;
+  EXPECT_EQ(order < 0, sign < 0);
+  EXPECT_EQ(order == 0, sign == 0);
+  EXPECT_EQ(order > 0, sign > 0);
+#endif
 }
 
 TEST(KXStringOrder, BytesCompareAsUnsignedAndNullIsEmpty) {
@@ -246,8 +263,12 @@ TEST(KXStringOrder, BytesCompareAsUnsignedAndNullIsEmpty) {
     ExpectOrder(a, std::string(viewB), c.sign);
     ExpectOrder(std::string(viewA), b, c.sign);
     EXPECT_EQ(a == viewB, c.sign == 0);
+    EXPECT_EQ(a != viewB, c.sign != 0);
+    EXPECT_EQ(viewA == b, c.sign == 0);
     EXPECT_EQ(viewA != b, c.sign != 0);
     EXPECT_EQ(a == std::string(viewB), c.sign == 0);
+    EXPECT_EQ(a != std::string(viewB), c.sign != 0);
+    EXPECT_EQ(std::string(viewA) == b, c.sign == 0);
     EXPECT_EQ(std::string(viewA) != b, c.sign != 0);
   }
   // Addresses play no part: the left text lies after the right one in memory.
@@ -285,6 +306,146 @@ TEST(KXStringHash, EqualTextsHashEquallyAndKeyAnUnorderedMap) {
   EXPECT_EQ(counts[KXString("x")], 3);
   EXPECT_EQ(counts.count(KXString::OwnString(nullptr)), 1u) << "no buffer: the empty key";
 }
+
+// ---- One notion of text -----------------------------------------------------------
+
+// A string of bytes.size() characters whose buffer holds `bytes`, a NUL
+// included, as writes through Access(false) leave it.
+KXString WithBytes(std::string_view bytes) {
+  KXString s(std::string(bytes.size(), 'x').c_str());
+  std::memcpy(s.Access(false), bytes.data(), bytes.size());
+  return s;
+}
+
+// The model: a string's text is its buffer read as a C string (up to the
+// first NUL); two strings are == when their texts and lengths are equal.
+std::string TextOf(const KXString& s) {
+  return s.Access() != nullptr ? std::string(s.Access()) : std::string();
+}
+
+int Sign(int order) { return (order > 0) - (order < 0); }
+
+// Strings whose bytes after a NUL inside the length would tell them apart if
+// a comparison read them, beside ordinary ones.
+std::vector<KXString> TextCases() {
+  using namespace std::string_view_literals;
+  return {KXString(),          KXString::OwnString(nullptr), KXString("a"),          WithBytes("a\0"sv),
+          WithBytes("a\0c"sv), WithBytes("a\0d"sv),          WithBytes("a\0\xff"sv), KXString("ab"),
+          WithBytes("\0b"sv),  WithBytes("\0c"sv),           KXString("b"),          KXString("a\xe9")};
+}
+
+TEST(KXStringText, OrderingHashAndEveryComparisonAgreeWithEquality) {
+  const std::vector<KXString> strings = TextCases();
+  const std::hash<KXString> hash;
+  for (const KXString& a : strings) {
+    for (const KXString& b : strings) {
+      SCOPED_TRACE(::testing::Message() << ::testing::PrintToString(std::string(a.View())) << " vs "
+                                        << ::testing::PrintToString(std::string(b.View())));
+      const int byText = Sign(TextOf(a).compare(TextOf(b)));
+      const int sign =
+          byText != 0 ? byText : Sign(static_cast<int>(a.Length()) - static_cast<int>(b.Length()));
+      EXPECT_EQ(a == b, sign == 0);
+      EXPECT_EQ(a != b, sign != 0);
+      ExpectOrder(a, b, sign);
+      if (a == b) {
+        EXPECT_EQ(hash(a), hash(b));
+      }
+
+      // Text on the other side: only the string's text counts, not its length.
+      const std::string text = TextOf(b);
+      EXPECT_EQ(a == text.c_str(), byText == 0);
+      EXPECT_EQ(text.c_str() != a, byText != 0);
+      ExpectOrder(a, text.c_str(), byText);
+      ExpectOrder(text.c_str(), a, -byText);
+      // A view is read whole, a NUL in it included.
+      const int byView = Sign(TextOf(a).compare(b.View()));
+      EXPECT_EQ(a == b.View(), byView == 0);
+      EXPECT_EQ(b.View() != a, byView != 0);
+      EXPECT_EQ(a == std::string(b.View()), byView == 0);
+      ExpectOrder(a, b.View(), byView);
+      ExpectOrder(std::string(b.View()), a, -byView);
+    }
+  }
+  // A string whose length holds a NUL is not its own View().
+  const KXString nulInside = WithBytes(std::string_view("a\0c", 3));
+  EXPECT_NE(nulInside, nulInside.View());
+  EXPECT_EQ(nulInside, "a");
+  EXPECT_EQ(nulInside.View().size(), 3u);
+}
+
+TEST(KXStringText, StandardContainersKeyByTheText) {
+  const std::vector<KXString> strings = TextCases();
+  std::set<KXString> ordered(strings.begin(), strings.end());
+  std::unordered_set<KXString> hashed(strings.begin(), strings.end());
+  // Classes of ==: "", "", "a", "a\0", three of "a\0?" (length 3), "ab", two
+  // of "\0?" (text "", length 2), "b", "a\xe9".
+  EXPECT_EQ(ordered.size(), 8u);
+  EXPECT_EQ(hashed.size(), 8u);
+  for (const KXString& s : strings) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(s.View())));
+    ASSERT_EQ(ordered.count(s), 1u);
+    EXPECT_TRUE(*ordered.find(s) == s);
+    ASSERT_EQ(hashed.count(s), 1u);
+    EXPECT_TRUE(*hashed.find(s) == s);
+  }
+  // Strings that differ only past a NUL inside their length are one key.
+  using namespace std::string_view_literals;
+  EXPECT_EQ(hashed.count(WithBytes("a\0z"sv)), 1u);
+  EXPECT_EQ(ordered.count(WithBytes("a\0z"sv)), 1u);
+  EXPECT_EQ(hashed.count(WithBytes("a\0zz"sv)), 0u) << "a length no key has";
+}
+
+// ---- Comparisons as a C++20 compiler rewrites them ------------------------------------
+
+#if defined(__cpp_lib_three_way_comparison)
+// Every pairing picks the string's own <=>, not the pointers' (which would
+// give std::strong_ordering), with no ambiguity among the rewrites.
+template <class A, class B>
+using ThreeWay = decltype(std::declval<A>() <=> std::declval<B>());
+static_assert(std::is_same_v<ThreeWay<const KXString&, const KXString&>, std::weak_ordering>);
+static_assert(std::is_same_v<ThreeWay<KXString&, KXString&>, std::weak_ordering>);
+static_assert(std::is_same_v<ThreeWay<const KXString&, const char (&)[2]>, std::weak_ordering>);
+static_assert(std::is_same_v<ThreeWay<const char (&)[2], const KXString&>, std::weak_ordering>);
+static_assert(std::is_same_v<ThreeWay<const KXString&, const char*>, std::weak_ordering>);
+static_assert(std::is_same_v<ThreeWay<const char*, const KXString&>, std::weak_ordering>);
+static_assert(std::is_same_v<ThreeWay<const KXString&, std::nullptr_t>, std::weak_ordering>);
+static_assert(std::is_same_v<ThreeWay<const KXString&, std::string_view>, std::weak_ordering>);
+static_assert(std::is_same_v<ThreeWay<std::string_view, const KXString&>, std::weak_ordering>);
+static_assert(std::is_same_v<ThreeWay<const KXString&, const std::string&>, std::weak_ordering>);
+static_assert(std::is_same_v<ThreeWay<const std::string&, const KXString&>, std::weak_ordering>);
+static_assert(std::three_way_comparable<KXString, std::weak_ordering>);
+static_assert(std::totally_ordered<KXString>);
+
+// A class that leaves its comparisons to the language.
+struct Person {
+  KXString name;
+  int age;
+  auto operator<=>(const Person&) const = default;
+  bool operator==(const Person&) const = default;
+};
+static_assert(
+    std::is_same_v<decltype(std::declval<Person>() <=> std::declval<Person>()), std::weak_ordering>);
+
+TEST(KXStringThreeWay, DefaultedComparisonsOfAClassOrderByText) {
+  // Built so that the allocation order differs from the text order.
+  std::vector<Person> people;
+  for (const char* name : {"mallory", "bob", "zed", "alice", "carol"}) people.push_back({KXString(name), 30});
+  const std::set<Person> ordered(people.begin(), people.end());
+  std::string names;
+  for (const Person& p : ordered) names += std::string(p.name.View()) + " ";
+  EXPECT_EQ(names, "alice bob carol mallory zed ");
+
+  const KXString a("a"), b("b");
+  EXPECT_TRUE((a <=> b) < 0) << "text order, not address order";
+  EXPECT_TRUE((Person{KXString("x"), 1} <=> Person{KXString("x"), 2}) < 0);
+  EXPECT_TRUE((Person{KXString("x"), 1} == Person{KXString("x"), 1})) << "separate buffers, one text";
+  EXPECT_TRUE((Person{KXString("x"), 1} != Person{KXString("y"), 1}));
+  EXPECT_TRUE(std::is_eq(KXString() <=> KXString::OwnString(nullptr)));
+  EXPECT_TRUE(std::is_lt(KXString() <=> "a"));
+  EXPECT_TRUE(std::is_gt("b" <=> a));
+  EXPECT_TRUE(std::is_eq(KXString() <=> nullptr)) << "null text orders as empty";
+}
+#endif
 
 // ---- Views, std::string and streams -------------------------------------------------
 
@@ -386,6 +547,11 @@ TEST(KXStringStream, WritesTheTextAndNeverSetsBadbit) {
   std::ostringstream chained;
   chained << KXString("x") << KXString("y") << 1;
   EXPECT_EQ(chained.str(), "xy1");
+
+  // All Length() characters, as View() gives them.
+  std::ostringstream nulInside;
+  nulInside << WithBytes(std::string_view("a\0c", 3)) << '|';
+  EXPECT_EQ(nulInside.str(), std::string("a\0c|", 4));
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ TEST(KXStringSequence, NewSequenceIsEmpty) {
   ASSERT_NE(past.Access(), nullptr);
   EXPECT_EQ(past.Length(), 0u);
   EXPECT_EQ(Refs(past), 1u) << "an out-of-range Get makes a string of its own";
+  EXPECT_EQ(StringProbe::Capacity(past), 1u) << "room for no character";
 }
 
 TEST(KXStringSequence, AppendSharesWithoutCopyingText) {
@@ -122,6 +123,24 @@ TEST(KXStringSequence, CopyAndAssignShareEveryEntry) {
   target = empty;
   EXPECT_EQ(target.Count(), 0u);
   EXPECT_EQ(Refs(x), 3u);
+}
+
+// Remove moves the later entries down and leaves the pointer it moved in the
+// slot past the new count; Clear gives back the references below the count
+// only. A second holder keeps y alive, so a reference taken twice shows as a
+// count rather than as a freed string.
+TEST(KXStringSequence, ClearAfterRemoveGivesBackOnlyTheEntriesHeld) {
+  const KXString x("X"), y("Y");
+  const KXString otherHolder(y);
+  KXStringSequence seq;
+  seq.Append(x);
+  seq.Append(y);
+  seq.Remove(0);
+  ExpectEntries(seq, {&y});
+  EXPECT_EQ(Refs(y), 3u);
+  seq.Clear();
+  EXPECT_EQ(Refs(x), 1u);
+  EXPECT_EQ(Refs(y), 2u);
 }
 
 TEST(KXStringSequence, ClearLeavesTheStringsTheirText) {

@@ -251,6 +251,12 @@ TEST(KXStringAppend, TextCapacityAndSharing) {
     EXPECT_EQ(s.Length(), std::strlen(c.text));
     EXPECT_EQ(StringProbe::Capacity(s), c.capacity);
     EXPECT_EQ(s.Access() == buffer, c.sameBuffer);
+    if (!c.sameBuffer && tevrin_test::InjectionReachesLibrary()) {
+      // The recorded capacity is the size of the block behind the text.
+      const tevrin_test::Block block = tevrin_test::LastAllocation();
+      EXPECT_EQ(block.address, s.Access());
+      EXPECT_EQ(block.size, c.capacity);
+    }
     if (c.shared) {
       EXPECT_STREQ(holder.Access(), "abc");
       EXPECT_EQ(holder.Access(), buffer);
@@ -531,6 +537,34 @@ TEST(KXStringOwn, AccessWithCopyGivesTheCallerANewArray) {
   char* copy = s.Access(true);
   EXPECT_EQ(std::memcmp(copy, "a\0c", 4), 0);
   delete[] copy;
+}
+
+// The copy's block holds the Length() bytes and the terminator, whatever
+// room the string has: a block one byte short would take the NUL past its end.
+TEST(KXStringOwn, AccessWithCopyAllocatesTheTextAndItsTerminator) {
+  TEVRIN_REQUIRE_ALLOCATION_INJECTION();
+  KXString nulInside("abc");
+  nulInside.Access(false)[1] = '\0';
+  struct Case {
+    const char* name;
+    KXString s;
+  };
+  const Case cases[] = {
+      {"text", KXString("abc")},
+      {"empty", KXString()},
+      {"room beyond the text", KXString("ab", 10)},
+      {"NUL inside the length", nulInside},
+      {"no buffer", KXString::OwnString(nullptr)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    char* copy = c.s.Access(true);
+    const tevrin_test::Block block = tevrin_test::LastAllocation();
+    EXPECT_EQ(block.address, copy);
+    EXPECT_EQ(block.size, c.s.Length() + std::size_t{1});
+    EXPECT_EQ(copy[c.s.Length()], '\0');
+    delete[] copy;
+  }
 }
 
 TEST(KXStringRep, CountsAndConstruction) {

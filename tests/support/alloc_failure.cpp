@@ -27,6 +27,8 @@ std::atomic<std::size_t> gTotal{0};
 constexpr std::size_t kDisarmed = static_cast<std::size_t>(-1);
 std::atomic<std::size_t> gCountdown{kDisarmed};
 std::atomic<bool> gFailed{false};
+std::atomic<const void*> gLastAddress{nullptr};
+std::atomic<std::size_t> gLastSize{0};
 
 #if !TEVRIN_TEST_RUNTIME_OWNS_NEW
 // True when this allocation is the armed failure.
@@ -49,6 +51,8 @@ void* Allocate(std::size_t size) noexcept {
   if (block != nullptr) {
     gLive.fetch_add(1, std::memory_order_relaxed);
     gTotal.fetch_add(1, std::memory_order_relaxed);
+    gLastAddress.store(block, std::memory_order_relaxed);
+    gLastSize.store(size, std::memory_order_relaxed);
   }
   return block;
 }
@@ -85,6 +89,9 @@ namespace tevrin_test {
 
 std::size_t LiveAllocations() { return gLive.load(std::memory_order_relaxed); }
 std::size_t TotalAllocations() { return gTotal.load(std::memory_order_relaxed); }
+Block LastAllocation() {
+  return Block{gLastAddress.load(std::memory_order_relaxed), gLastSize.load(std::memory_order_relaxed)};
+}
 
 void FailAllocation(std::size_t k) {
   gFailed.store(false, std::memory_order_relaxed);

@@ -24,6 +24,15 @@ std::size_t LiveAllocations();
 // Allocations made since the program started.
 std::size_t TotalAllocations();
 
+// The most recent block obtained through the global operator new (any form):
+// its address and the size asked for. Shows, for instance, that a buffer's
+// recorded capacity is the size of the block behind it.
+struct Block {
+  const void* address;
+  std::size_t size;
+};
+Block LastAllocation();
+
 // The `k`-th allocation from now (0 = the next one) fails; every later one
 // succeeds again. Only one failure is armed at a time.
 void FailAllocation(std::size_t k);
