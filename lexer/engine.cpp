@@ -234,7 +234,8 @@ unsigned int SimpLex::Engine::NumberClasses(const Texts& texts) {
 void SimpLex::Engine::DescribeNodes(const std::vector<Laid>& order, const std::vector<std::uint32_t>& sorted,
                                     const std::vector<std::uint32_t>& ownOf) {
   const std::size_t size = slots.size();
-  nodes.assign(size, Node{kNone, kNone, 1, kRoot, 0});
+  nodes.assign(size, Node{kNone, 1, kRoot, 0});
+  firstOf.assign(size, kNone);
   if (nodes.capacity() > size + size / 16) nodes.shrink_to_fit();
   std::vector<std::uint32_t> depthOf(size, 0);
   for (const Laid& laid : order) {
@@ -242,7 +243,7 @@ void SimpLex::Engine::DescribeNodes(const std::vector<Laid>& order, const std::v
     if (slots[laid.slot].base < 0) continue;  // no children: never pending
     std::uint32_t first = kNone;
     for (std::uint32_t i = laid.begin; i < laid.end; ++i) first = std::min(first, sorted[i]);
-    nodes[laid.slot].first = first;
+    firstOf[laid.slot] = first;
   }
   std::vector<std::uint32_t> accepting(size, kNone);
   std::vector<std::uint8_t> jumpFull(size, 1);
@@ -293,7 +294,7 @@ void SimpLex::Engine::MapPaths(const Texts& texts) {
     std::uint32_t slot = kRoot;
     for (std::uint32_t k = 1; k < texts.lengths[i]; ++k) {
       slot = static_cast<std::uint32_t>(slots[slot].base) + classOf[texts.chars[i][k - 1]];
-      if (nodes[slot].first == i) pathNodes[pathStart[i] + k] = slot;
+      if (firstOf[slot] == i) pathNodes[pathStart[i] + k] = slot;
     }
   }
 }

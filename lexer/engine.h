@@ -64,12 +64,11 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
     std::uint32_t check;
   };
 
-  /// What a node needs besides its transitions, for the nodes with children:
-  /// only what the scan cannot take from elsewhere (a node's depth is the
-  /// characters matched, its first held character is in the text, a jump's
-  /// base is in its slot).
+  /// What a mismatch at a node with children needs: only what the scan
+  /// cannot take from elsewhere (a node's depth is the characters matched,
+  /// its first held character is in the text, a jump's base is in its
+  /// slot), 16 bytes so that a record never straddles two cache lines.
   struct Node {
-    std::uint32_t first;       ///< mPatternIndex while pending here: the smallest index below
     std::uint32_t failRecord;  ///< on a mismatch: the record that completes, or kNone (a character passes)
     std::uint32_t failLength;  ///< characters that output settles: that record's length, or 1
     std::uint32_t jump;        ///< where re-lexing the rest of the held text gets without an output
@@ -179,6 +178,9 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   unsigned char startBytes[kVectorStarts];
   std::vector<Slot> slots;  ///< the double array; every node's base + any class is in range
   std::vector<Node> nodes;  ///< by slot; meaningful for the nodes with children
+  /// By slot, for the nodes with children: mPatternIndex while pending
+  /// there, the smallest record index below.
+  std::vector<std::uint32_t> firstOf;
   /// Per record, its first entry in pathNodes; one more entry ends the last.
   std::vector<std::uint32_t> pathStart;
   /// Per record index i and k < its length: the node at depth k on its path

@@ -1,9 +1,10 @@
 // SimpLex: longest-first matching of fixed patterns over a character stream.
 #include "tevrin/lexer.h"
 
-#include <algorithm>  // std::max
-#include <memory>     // std::unique_ptr, so that a failed step frees what it made
-#include <optional>   // std::optional, a held text kept without a default KXString's allocation
+#include <algorithm>    // std::max
+#include <memory>       // std::unique_ptr, so that a failed step frees what it made
+#include <optional>     // std::optional, a held text kept without a default KXString's allocation
+#include <type_traits>  // std::conditional_t
 
 #include "engine.h"
 
@@ -283,7 +284,7 @@ class SimpLex::Engine::Scan {
       const Slot slot = slots[next];
       if (slot.check == node) {
         if (slot.base >= 0) {
-          lexer.mPatternIndex = nodes[next].first;
+          lexer.mPatternIndex = engine->firstOf[next];
           lexer.mMatched = jumpDepth + 1;
           engine->Remember(lexer.mPatternIndex, jumpDepth + 1, next, slot.base);
           return;
@@ -423,7 +424,7 @@ class SimpLex::Engine::Scan {
       mLexer.mPatternIndex = 0;
       mLexer.mMatched = 0;
     } else {
-      mLexer.mPatternIndex = mEngine->nodes[node].first;
+      mLexer.mPatternIndex = mEngine->firstOf[node];
       mLexer.mMatched = static_cast<unsigned int>(matched);
       mEngine->Remember(mLexer.mPatternIndex, mLexer.mMatched, node, mEngine->slots[node].base);
     }
@@ -717,18 +718,21 @@ class SimpLex::Engine::Scan {
   // nothing but the outputs and the check after each touches memory that an
   // Output override could change.
   Step RunGiven() {
+    SimpLex& lexer = mLexer;
     const Engine* const engine = mEngine;
     const std::uint64_t generation = mGeneration;
     const std::uint32_t count = engine->count;
+    // The emitter in a local: a copy where it holds no state of its own, so
+    // that nothing an Output override could reach is read again after it.
+    std::conditional_t<Emit::kItems, Emit&, Emit> emit = mEmit;
     const auto stale = [&] {
       if constexpr (Emit::kItems)
-        return mEmit.Full();
+        return emit.Full();
       else if constexpr (Emit::kDry)
         return true;
       else
-        return Outdated(mLexer, engine, generation, count);
+        return Outdated(lexer, engine, generation, count);
     };
-    Emit& emit = mEmit;
     const Slot* const slots = engine->slots.data();
     const Node* const nodes = engine->nodes.data();
     const std::uint8_t* const classOf = engine->classOf;
@@ -748,7 +752,8 @@ class SimpLex::Engine::Scan {
         for (;;) {
           if constexpr (Emit::kItems) {
             // Nothing runs between the characters: skip to the next one
-            // that begins a pattern.
+            // that begins a pattern. (Outputs take each character in turn,
+            // where a search first would only add to the work.)
             const unsigned char* const next = StartSearch(*engine).Next(p, end);
             if (next != p) emit.Chars(p, static_cast<std::size_t>(next - p));
             p = next;
@@ -816,8 +821,8 @@ class SimpLex::Engine::Scan {
       node = jump;
       const unsigned char* const resume = first + jumpDepth;
       if constexpr (!Emit::kItems && !Emit::kDry) {
-        again += static_cast<std::size_t>(p - resume);
-        if (again > kAgainFactor * static_cast<std::size_t>(first - counted) + kAgainAllowed &&
+        if (p != resume) again += static_cast<std::size_t>(p - resume);
+        if (p != resume && again > kAgainFactor * static_cast<std::size_t>(first - counted) + kAgainAllowed &&
             static_cast<std::size_t>(end - first) >= engine->longest) {
           // Reading too much again: the backward pass takes over, from idle.
           if (mDecidedFrom == kNoPosition) {
@@ -1174,7 +1179,7 @@ void SimpLex::Input(char ch) {
   const Engine::Slot slot = slots[next];
   if (slot.check == node) {
     if (slot.base >= 0) {
-      mPatternIndex = engine->nodes[next].first;
+      mPatternIndex = engine->firstOf[next];
       mMatched = depth + 1;
       engine->Remember(mPatternIndex, depth + 1, next, slot.base);
       return;
