@@ -1,5 +1,5 @@
 // Fuzz target for SimpLex: random patterns over a small alphabet drawn from
-// the whole 8-bit range (NUL included), input fed one character at a time and
+// the whole 8-bit range (NUL included, inside texts too), input fed one character at a time and
 // in buffers, Flush, Reset, states written as a derived class may write them,
 // patterns added mid-match, copies and assignments mid-stream, and Output
 // overrides that call back into the lexer (Input, Flush, Reset, AddPattern,
@@ -9,6 +9,7 @@
 // call threw, and the pattern list.
 #include <cstddef>  // std::size_t
 #include <cstdint>  // std::uint8_t, std::uint64_t
+#include <cstring>  // std::memcmp
 #include <optional>
 #include <string>
 #include <vector>
@@ -189,20 +190,25 @@ class LexerFuzz {
     for (unsigned int i = 0; i < pair.plain->PatternCount(); ++i) {
       const SimpLex::Pattern& p = pair.lexer->PatternAt(i);
       FUZZ_CHECK(p.mToken == pair.plain->Patterns()[i].second);
-      FUZZ_CHECK(p.mText == pair.plain->Patterns()[i].first.c_str());
+      const std::string& text = pair.plain->Patterns()[i].first;
+      FUZZ_CHECK(p.mText.Length() == text.size() &&
+                 std::memcmp(p.mText.Access(), text.data(), text.size()) == 0);
     }
   }
 
-  // AddPattern, also mid-match; a NUL in the text ends it.
+  // AddPattern, also mid-match. A NUL in the text ends it, or, as a derived
+  // class may write it, stays inside it.
   void AddPattern(unsigned int l) {
     Pair& pair = mPairs[l];
     if (pair.plain->PatternCount() >= kMostPatterns) return;
     std::string text;
-    const unsigned int length = mIn.Below(7);
+    const unsigned int code = mIn.Below(14);
+    const unsigned int length = code % 7;
     for (unsigned int k = 0; k < length; ++k) text.push_back(Character());
+    if (code < 7) text = text.c_str();
     const int token = static_cast<int>(mIn.Below(64)) - 8;
-    pair.lexer->Add(Tevrin33::KXString(text.c_str()), token);
-    pair.plain->Add(text.c_str(), token);
+    pair.lexer->Add(lexer_test::TextOf(text), token);
+    pair.plain->Add(text, token);
     Check(l);
   }
 

@@ -2,10 +2,18 @@
 #include "engine.h"
 
 #include <algorithm>  // std::max, std::min, std::sort
-#include <cstring>    // std::memcmp
+#include <cstring>    // std::memchr, std::memcmp
 #include <numeric>    // std::iota
 
 namespace {
+
+// How many leading characters of a text input can match: those before its
+// first NUL.
+std::uint32_t ReachOf(const unsigned char* text, std::uint32_t length) {
+  if (length == 0) return 0;
+  const void* nul = std::memchr(text, 0, length);
+  return nul == nullptr ? length : static_cast<std::uint32_t>(static_cast<const unsigned char*>(nul) - text);
+}
 
 // A node waiting to be laid out: its slot and depth, and the records whose
 // texts pass through or end at it, as a range of the sorted order.
@@ -22,19 +30,27 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
     : generation(gen), count(patterns.Count()), classOf() {
   std::vector<const unsigned char*> texts(count);
   std::vector<std::uint32_t> lengths(count);
+  // How much of each text input can match: up to its first NUL, since NUL
+  // never matches. A record whose text stops short of its length (or is
+  // empty) completes nowhere: it only keeps the node it reaches pending.
+  std::vector<std::uint32_t> reach(count);
+  std::vector<std::uint8_t> completes(count);
   pathStart.assign(std::size_t{count} + 1, 0);
   for (std::uint32_t i = 0; i < count; ++i) {
     const Pattern* record = static_cast<const Pattern*>(patterns.Get(i));
     texts[i] = reinterpret_cast<const unsigned char*>(record->mText.Access());
     lengths[i] = record->mText.Length();
+    reach[i] = ReachOf(texts[i], lengths[i]);
+    completes[i] = reach[i] == lengths[i] && lengths[i] != 0;
     pathStart[i + 1] = pathStart[i] + lengths[i];
   }
 
-  // Byte classes: the bytes that occur in some pattern, numbered from 1 in
-  // byte order; every other byte shares class 0, on which nothing moves.
+  // Byte classes: the bytes that input can match in some pattern, numbered
+  // from 1 in byte order; every other byte shares class 0, on which nothing
+  // moves (NUL always among them).
   bool present[256] = {};
   for (std::uint32_t i = 0; i < count; ++i)
-    for (std::uint32_t k = 0; k < lengths[i]; ++k) present[texts[i][k]] = true;
+    for (std::uint32_t k = 0; k < reach[i]; ++k) present[texts[i][k]] = true;
   unsigned int classes = 1;
   std::uint8_t byteOf[256] = {};  // class -> byte
   for (unsigned int byte = 1; byte < 256; ++byte) {
@@ -43,13 +59,14 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
     classOf[byte] = static_cast<std::uint8_t>(classes++);
   }
 
-  // The records in byte order of their texts: the records below a node then
-  // form one range, those that end at it first, and its children's ranges
-  // follow in class order.
+  // The records in byte order of what input can match of their texts: the
+  // records below a node then form one range, those that stop at it first,
+  // and its children's ranges follow in class order.
   const auto before = [&](std::uint32_t a, std::uint32_t b) {
-    const int order = std::memcmp(texts[a], texts[b], std::min(lengths[a], lengths[b]));
+    const std::uint32_t common = std::min(reach[a], reach[b]);
+    const int order = common == 0 ? 0 : std::memcmp(texts[a], texts[b], common);
     if (order != 0) return order < 0;
-    return lengths[a] != lengths[b] ? lengths[a] < lengths[b] : a < b;
+    return reach[a] != reach[b] ? reach[a] < reach[b] : a < b;
   };
   std::vector<std::uint32_t> sorted(count);
   std::iota(sorted.begin(), sorted.end(), 0u);
@@ -57,12 +74,12 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
 
   // The texts' classes, one after another in sorted order, so that the
   // scans below read memory in order rather than chase each record's text.
-  std::vector<std::uint8_t> sortedClasses(pathStart[count]);
   std::vector<std::uint32_t> sortedStart(std::size_t{count} + 1, 0);
+  for (std::uint32_t j = 0; j < count; ++j) sortedStart[j + 1] = sortedStart[j] + reach[sorted[j]];
+  std::vector<std::uint8_t> sortedClasses(sortedStart[count]);
   for (std::uint32_t j = 0; j < count; ++j) {
     const std::uint32_t i = sorted[j];
-    for (std::uint32_t k = 0; k < lengths[i]; ++k) sortedClasses[sortedStart[j] + k] = classOf[texts[i][k]];
-    sortedStart[j + 1] = sortedStart[j] + lengths[i];
+    for (std::uint32_t k = 0; k < reach[i]; ++k) sortedClasses[sortedStart[j] + k] = classOf[texts[i][k]];
   }
   // The trie's nodes: the root, and for each text the characters past its
   // common beginning with the text before it.
@@ -101,9 +118,14 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
   for (std::size_t at = 0; at < order.size(); ++at) {
     const Pending node = order[at];
     std::uint32_t begin = node.begin;
-    for (; begin < node.end && sortedStart[begin + 1] - sortedStart[begin] == node.depth; ++begin)
-      ownOf[node.slot] = std::min(ownOf[node.slot], sorted[begin]);
-    if (begin == node.end) {
+    bool stopsOpen = false;  // a record stops here without completing: the node stays pending
+    for (; begin < node.end && sortedStart[begin + 1] - sortedStart[begin] == node.depth; ++begin) {
+      if (completes[sorted[begin]] != 0)
+        ownOf[node.slot] = std::min(ownOf[node.slot], sorted[begin]);
+      else
+        stopsOpen = true;
+    }
+    if (begin == node.end && !stopsOpen) {
       slots[node.slot].base = ~static_cast<std::int32_t>(ownOf[node.slot]);
       continue;
     }
@@ -119,6 +141,14 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
       }
     }
     childBegins.push_back(node.end);
+    if (childClasses.empty()) {
+      // Pending without children: every character fails here. Base 0 finds
+      // only the root's children, never one of this node.
+      slots[node.slot].base = 0;
+      nodes[node.slot].first = first;
+      nodes[node.slot].depth = node.depth;
+      continue;
+    }
 
     while (!isFree(lowFree)) ++lowFree;
     const std::size_t lowest = childClasses[0];
@@ -198,7 +228,8 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
   pathNodes.assign(pathStart[count], kNone);
   for (std::uint32_t i = 0; i < count; ++i) {
     std::uint32_t slot = kRoot;
-    for (std::uint32_t k = 1; k < lengths[i]; ++k) {
+    const std::uint32_t deepest = std::min(lengths[i] - (lengths[i] != 0), reach[i]);
+    for (std::uint32_t k = 1; k <= deepest; ++k) {
       slot = static_cast<std::uint32_t>(slots[slot].base) + classOf[texts[i][k - 1]];
       if (nodes[slot].first == i) pathNodes[pathStart[i] + k] = slot;
     }

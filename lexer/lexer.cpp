@@ -15,6 +15,12 @@ const SimpLex::Pattern* RecordAt(const CVArray& patterns, unsigned int index) {
   return static_cast<const SimpLex::Pattern*>(patterns.Get(index));
 }
 
+// Whether `ch` is the character of `text` at `at`, `at` less than its length.
+// NUL never is: a text with NUL inside can be matched up to the NUL only.
+bool Continues(const KXString& text, unsigned int at, unsigned char ch) {
+  return ch != 0 && static_cast<unsigned char>(text[at]) == ch;
+}
+
 // Whether (index, matched) is a partial match of one of `patterns`.
 bool IsPartialMatch(const CVArray& patterns, unsigned int index, unsigned int matched) {
   return matched > 0 && index < patterns.Count() && matched < RecordAt(patterns, index)->mText.Length();
@@ -461,10 +467,9 @@ class SimpLex::Engine::Scan {
       const unsigned char top = mText.At(mPos);
       const std::uint32_t count = mLexer.mPatterns.Count();
       if (mMatched == 0) {
-        // Patterns that begin with another character fail here giving back nothing.
-        while (mIndex < count &&
-               static_cast<unsigned char>(RecordAt(mLexer.mPatterns, mIndex)->mText.Access()[0]) != top)
-          ++mIndex;
+        // Patterns that begin with another character fail here giving back
+        // nothing; NUL begins none.
+        while (mIndex < count && !Continues(RecordAt(mLexer.mPatterns, mIndex)->mText, 0, top)) ++mIndex;
         if (mIndex == count) {
           EmitChar(mLexer, count, top);
           ++mPos;
@@ -473,7 +478,7 @@ class SimpLex::Engine::Scan {
         }
       }
       const Pattern* const record = RecordAt(mLexer.mPatterns, mIndex);
-      if (static_cast<unsigned char>(record->mText.Access()[mMatched]) == top) {
+      if (Continues(record->mText, mMatched, top)) {
         ++mPos;
         if (++mMatched == record->mText.Length()) {
           EmitToken(mLexer, mIndex, mMatched);

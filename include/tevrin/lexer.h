@@ -13,7 +13,8 @@
 /// The whole matching state between calls is two numbers, mPatternIndex and
 /// mMatched: held-back characters are rebuilt from the pattern's text when
 /// they must be given back. Characters are compared and passed through as
-/// 8-bit values; NUL never matches. Nothing here throws of its own; when the
+/// 8-bit values; NUL never matches, not even a NUL inside a pattern's text.
+/// Nothing here throws of its own; when the
 /// global allocator throws (AddPattern, copying and assignment allocate, and
 /// so does the first Input or Flush after the patterns change, which builds
 /// the matching engine), the exception reaches the caller, and so does one
@@ -133,6 +134,9 @@ class TEVRIN_EXPORT SimpLex {
   /// patterns; the matching engine is built again by the next Input or Flush.
   /// Strong guarantee: on an allocation failure the exception reaches the
   /// caller and the lexer is as it was.
+  /// A text with NUL inside its length (written through
+  /// KXString::Access(false)) is held whole: input matches it up to its first
+  /// NUL, which nothing matches, so it never completes.
   /// Requires: the text is not changed in place (KXString::Access(false))
   /// while the lexer holds it.
   void AddPattern(const Tevrin33::KXString& pattern, int token);

@@ -7,6 +7,7 @@
 // - a plain step-by-step lexer that tries every pattern in list order with a
 //   stack of pending characters, for the call each output arrives in, the
 //   state each output sees and the state after every call.
+// Pattern texts now and then hold a NUL inside, which input never matches.
 // The runs feed characters one at a time and in chunks of every length,
 // flush, reset, write states as a derived class may, add patterns part-way
 // through the input and swap the lexer for a copy or an assigned lexer, which
@@ -50,6 +51,7 @@ std::vector<Output> BruteForce(const PatternList& patternsInAddOrder, const std:
     std::size_t longest = 0;
     for (const auto& p : patternsInAddOrder) {
       const std::size_t length = p.first.size();
+      if (p.first.find('\0') != std::string::npos) continue;  // NUL never matches
       if (length != 0 && length >= longest && position + length <= input.size() &&
           input.compare(position, length, p.first) == 0) {
         token = p.second;
@@ -266,11 +268,14 @@ class Run {
       for (int i = 0; i < length; ++i)
         text += mLetters[static_cast<std::size_t>(Between(0, static_cast<int>(mLetters.size()) - 1))];
     }
+    // Now and then a NUL inside, as a derived class may write one.
+    if (!text.empty() && Between(0, 9) == 0)
+      text[static_cast<std::size_t>(Between(0, static_cast<int>(text.size()) - 1))] = '\0';
     const int token = ++mNextToken;
     if (!mInput.empty()) mChanged = true;
     mBuildDue = true;
     mAdded.emplace_back(text, token);
-    mLexer->Add(text.c_str(), token);
+    mLexer->Add(lexer_test::TextOf(text), token);
     mPlain->Add(text, token);
     mTrace += " add(" + Printable(text) + "," + std::to_string(token) + ")";
   }

@@ -141,6 +141,68 @@ TEST(SimpLexTest, CharactersAreEightBitValuesAndNulNeverMatches) {
   EXPECT_EQ(log2.During(3), "b");
 }
 
+// Texts with NUL inside their length, as Access(false) can write them: input
+// matches such a text up to its first NUL and never completes it, on the
+// engine, by the plain procedure from a written state, and by buffer alike.
+TEST(SimpLexTest, ATextWithNulInsideIsMatchedUpToTheNulAndNeverCompletes) {
+  using lexer_test::TextOf;
+  struct Case {
+    const char* name;
+    PatternList patterns;  // texts taken whole, NUL included
+    State written;         // before the input; (0, 0) is idle
+    std::string input;
+    std::string outputs;  // all of them, Flush included
+    State afterInput;
+  };
+  const std::string nul(1, '\0');
+  const Case cases[] = {
+      {"NULs at the start, from idle",
+       {{nul + nul + "b", 7}, {"xyz", 1}},
+       {0, 0},
+       nul + nul + "b",
+       nul + nul + "b",
+       {0, 0}},
+      {"NULs at the start, a written start at that pattern",
+       {{nul + nul + "b", 7}, {"xyz", 1}},
+       {1, 0},
+       nul + nul + "b",
+       nul + nul + "b",
+       {0, 0}},
+      {"the part before the NUL stays pending",
+       {{"ab" + nul + "c", 1}, {"ab", 2}},
+       {0, 0},
+       "ab",
+       "<2>",
+       {0, 2}},
+      {"NUL in the input does not continue it",
+       {{"ab" + nul + "c", 1}, {"ab", 2}},
+       {0, 0},
+       "ab" + nul + "cab",
+       "<2>" + nul + "c<2>",
+       {0, 2}},
+      {"only a NUL", {{nul, 5}, {"a", 6}}, {0, 0}, nul + "a" + nul, nul + "<6>" + nul, {0, 0}},
+      {"a longer text ahead of it", {{"a" + nul + "bcd", 1}, {"abc", 2}}, {0, 0}, "abcab", "<2>ab", {1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool byBuffer : {false, true}) {
+      SCOPED_TRACE(byBuffer ? "buffer" : "per character");
+      Log log;
+      RecordingLexer lexer(&log);
+      for (const auto& p : c.patterns) lexer.Add(TextOf(p.first), p.second);
+      lexer.SetState(c.written);
+      if (byBuffer)
+        lexer.FeedBuffer(c.input);
+      else
+        lexer.Feed(c.input);
+      EXPECT_EQ(lexer.State(), c.afterInput);
+      lexer.End();
+      EXPECT_EQ(log.All(), c.outputs);
+      EXPECT_EQ(lexer.State(), State(0, 0));
+    }
+  }
+}
+
 TEST(SimpLexTest, TheBufferFormIsInputOfEachCharacterInTurn) {
   const PatternList patterns = {{"ab", 1}, {"abc", 2}, {"b", 3}};
   const std::string text("xab\0abcab", 9);  // ends pending on "abc"

@@ -186,7 +186,7 @@ class PlainLexer {
         continue;
       }
       const std::string& text = mPatterns[mIndex].first;
-      if (static_cast<unsigned char>(text[mMatched]) == top) {
+      if (top != 0 && static_cast<unsigned char>(text[mMatched]) == top) {  // NUL never matches
         stack.pop_back();
         if (++mMatched == text.size()) {
           Emit(true, mPatterns[mIndex].second);
