@@ -3,7 +3,7 @@
 // in buffers, Flush, Reset, states written as a derived class may write them,
 // patterns added mid-match, copies and assignments mid-stream, and Output
 // overrides that call back into the lexer (Input, Flush, Reset, AddPattern,
-// assignment, a written state) or throw. Every call is compared with the plain
+// assignment, one that empties the list, a written state) or throw. Every call is compared with the plain
 // step-by-step lexer, which follows the same call backs: each output, the call
 // it arrives in and the state it sees, the state after the call, whether the
 // call threw, and the pattern list.
@@ -128,7 +128,7 @@ class LexerFuzz {
 
   Action ReadAction() {
     Action action;
-    action.kind = static_cast<Action::Kind>(1 + mIn.Below(Action::kThrow));
+    action.kind = static_cast<Action::Kind>(1 + mIn.Below(Action::kEmpty));
     action.length = 1 + mIn.Below(5);
     for (unsigned int k = 0; k < action.length; ++k) action.text[k] = Character();
     action.token = 100 + static_cast<int>(mIn.Below(50));

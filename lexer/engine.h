@@ -72,7 +72,10 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// reaches the caller and the lexer is unchanged.
   static const Engine* ForList(SimpLex& lexer) {
     const Engine* engine = lexer.mEngine;
-    if (engine != nullptr && engine->count == lexer.mPatterns.Count()) return engine;
+    const std::uint32_t count = lexer.mPatterns.Count();
+    // An empty list has no engine: its characters pass through without a
+    // state change, which only the plain procedure's caller makes right.
+    if (engine != nullptr && engine->count == count && count != 0) return engine;
     return Rebuild(lexer);
   }
   /// ForList's build, out of line.

@@ -12,7 +12,8 @@
 // flush, reset, write states as a derived class may, add patterns part-way
 // through the input and swap the lexer for a copy or an assigned lexer, which
 // must go on exactly where it was. Output overrides call back into the lexer
-// (Input, Flush, Reset, AddPattern, assignment, a written state) or throw, by
+// (Input, Flush, Reset, AddPattern, assignment, one that empties the list, a
+// written state) or throw, by
 // one script that both lexers follow. Input and Flush allocate nothing, but
 // for the first call after patterns were added or the lexer copied (which
 // builds the engine) and a call whose call backs add a pattern or assign.
@@ -108,10 +109,10 @@ class Script : public lexer_test::ActionSource {
     };
     Action action;
     if (take(100) >= mPercent) return action;
-    static const Action::Kind kKinds[] = {Action::kInput,      Action::kInput,      Action::kInputText,
-                                          Action::kInputText,  Action::kFlush,      Action::kReset,
-                                          Action::kAddPattern, Action::kAddPattern, Action::kWriteState,
-                                          Action::kWriteState, Action::kAssign,     Action::kThrow};
+    static const Action::Kind kKinds[] = {
+        Action::kInput,  Action::kInput,      Action::kInputText,  Action::kInputText,  Action::kFlush,
+        Action::kReset,  Action::kAddPattern, Action::kAddPattern, Action::kWriteState, Action::kWriteState,
+        Action::kAssign, Action::kThrow,      Action::kEmpty};
     action.kind = kKinds[take(sizeof kKinds / sizeof kKinds[0])];
     action.length = static_cast<unsigned int>(action.kind == Action::kInput ? 1 : 1 + take(5));
     for (unsigned int i = 0; i < action.length; ++i) action.text[i] = mLetters[take(mLetters.size())];

@@ -431,6 +431,76 @@ TEST(SimpLexTest, AnOutputOverrideThatAssignsLeavesTheRestToTheNewPatterns) {
   }
 }
 
+// Empties its list from its first output (assigning a lexer without
+// patterns), then from its second adds "ab" (7) and leaves 'a' pending on it,
+// by feeding it or by writing the state.
+class EmptyingLexer : public RecordingLexer {
+ public:
+  EmptyingLexer(Log* log, bool feed) : RecordingLexer(log), mFeed(feed) {}
+
+ protected:
+  void Output(int token) override {
+    RecordingLexer::Output(token);
+    Next();
+  }
+  void Output(char ch) override {
+    RecordingLexer::Output(ch);
+    Next();
+  }
+
+ private:
+  void Next() {
+    const int output = mOutputs++;
+    if (output == 0) {
+      const SimpLex empty;
+      SimpLex::operator=(empty);
+    } else if (output == 1) {
+      Add("ab", 7);
+      if (mFeed)
+        Input('a');
+      else
+        SetState({0, 1});
+    }
+  }
+
+  bool mFeed;
+  int mOutputs = 0;
+};
+
+TEST(SimpLexTest, AfterAnOverrideEmptiedTheListTheBufferFormStillEqualsInputOfEachCharacter) {
+  // With no patterns a character passes through without a state change, so
+  // the 'a' left pending at the 'y' survives into the 'b'.
+  struct Case {
+    const char* name;
+    PatternList patterns;
+    std::string input;
+    const char* outputs;
+  };
+  const Case cases[] = {
+      {"emptied at a character", {{"q", 9}}, "xyb", "xy<7>"},
+      {"emptied at a token", {{"xy", 9}}, "xyzb", "<9>z<7>"},
+      // The 'y' given back passes through in the call that emptied the list,
+      // whose own state change then drops the 'a'.
+      {"emptied with held characters still to give out", {{"xyz", 9}}, "xyqb", "xyqb"},
+  };
+  for (const Case& c : cases) {
+    for (const bool feed : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.name << (feed ? ", fed" : ", written"));
+      Log charLog;
+      EmptyingLexer byChar(&charLog, feed);
+      AddAll(byChar, c.patterns);
+      byChar.Feed(c.input);
+      Log bufferLog;
+      EmptyingLexer byBuffer(&bufferLog, feed);
+      AddAll(byBuffer, c.patterns);
+      byBuffer.FeedBuffer(c.input);
+      EXPECT_EQ(charLog.All(), c.outputs);
+      EXPECT_EQ(bufferLog.All(), c.outputs);
+      EXPECT_EQ(byBuffer.State(), byChar.State());
+    }
+  }
+}
+
 TEST(SimpLexTest, APatternOfAThousandCharactersFollowsAnyRunOfItsFirstCharacter) {
   const std::string pattern = std::string(1000, 'a') + "b";
   for (const bool flush : {false, true}) {

@@ -28,7 +28,24 @@ using State = std::pair<unsigned int, unsigned int>;
 // One call back from an Output override. The text is kept inline, so that
 // choosing an action allocates nothing while a call's allocations are counted.
 struct Action {
-  enum Kind { kNothing, kInput, kInputText, kFlush, kReset, kAddPattern, kWriteState, kAssign, kThrow };
+  // kEmpty assigns a lexer without patterns: the list empties mid-call. It
+  // does nothing during Flush, whose settling on the engine takes the
+  // characters after its first output as calls of their own where the plain
+  // passes may still lex some of them in the call that made it: with the
+  // list empty, a state an override then writes survives in one and not in
+  // the other.
+  enum Kind {
+    kNothing,
+    kInput,
+    kInputText,
+    kFlush,
+    kReset,
+    kAddPattern,
+    kWriteState,
+    kAssign,
+    kThrow,
+    kEmpty
+  };
   Kind kind = kNothing;
   char text[8] = {};
   unsigned int length = 0;  // of text, 1 to 8
@@ -42,6 +59,15 @@ class ActionSource {
  public:
   virtual ~ActionSource() = default;
   virtual Action At(std::uint64_t n) const = 0;
+};
+
+// Counts a Flush in progress, on every way out.
+struct Flushing {
+  explicit Flushing(int& depth) : mDepth(depth) { ++mDepth; }
+  ~Flushing() { --mDepth; }
+  Flushing(const Flushing&) = delete;
+  Flushing& operator=(const Flushing&) = delete;
+  int& mDepth;
 };
 
 // The exception a kThrow action throws.
@@ -64,8 +90,8 @@ State PickState(const unsigned int pick[2], unsigned int count, LengthOf lengthO
 
 // A SimpLex whose Output overrides log each output and then do what the
 // source says (never from inside a call back, so that nothing recurses
-// without end). Assignments take `other`, and only when it has patterns:
-// the list never empties in the middle of a call.
+// without end). Assignments take `other`, and only when it has patterns;
+// kEmpty assigns a lexer without any.
 class ScriptedLexer : public SimpLex {
  public:
   ScriptedLexer(Log* log, const ActionSource* source, const ScriptedLexer* other)
@@ -78,6 +104,10 @@ class ScriptedLexer : public SimpLex {
   void Write(State state) {
     mPatternIndex = state.first;
     mMatched = state.second;
+  }
+  void Flush() override {
+    Flushing flushing{mFlushing};
+    SimpLex::Flush();
   }
   unsigned int PatternCount() const { return mPatterns.Count(); }
   const Pattern& PatternAt(unsigned int i) const { return *static_cast<const Pattern*>(mPatterns.Get(i)); }
@@ -143,6 +173,13 @@ class ScriptedLexer : public SimpLex {
       case Action::kThrow:
         mAllocating = true;  // the exception's message
         throw Thrown();
+      case Action::kEmpty: {
+        if (mFlushing != 0) break;
+        mAllocating = true;
+        const SimpLex empty;
+        SimpLex::operator=(empty);
+        break;
+      }
     }
   }
 
@@ -151,6 +188,7 @@ class ScriptedLexer : public SimpLex {
   const ScriptedLexer* mOther;
   bool mInside = false;
   bool mAllocating = false;
+  int mFlushing = 0;
 };
 
 // The lexer's steps one pattern at a time, without any shortcut.
@@ -209,6 +247,7 @@ class PlainLexer {
   }
 
   void Flush() {
+    Flushing flushing{mFlushing};
     while (IsPartialMatch()) {
       const std::string held = mPatterns[mIndex].first.substr(0, mMatched);
       mMatched = 0;
@@ -288,6 +327,11 @@ class PlainLexer {
         break;
       case Action::kThrow:
         throw Thrown();
+      case Action::kEmpty:
+        if (mFlushing != 0) break;
+        mPatterns.clear();
+        mIndex = mMatched = 0;
+        break;
     }
   }
 
@@ -298,6 +342,7 @@ class PlainLexer {
   std::size_t mIndex = 0;
   std::size_t mMatched = 0;
   bool mInside = false;
+  int mFlushing = 0;
 };
 
 }  // namespace lexer_test
