@@ -80,6 +80,13 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   }
   /// ForList's build, out of line.
   static const Engine* Rebuild(SimpLex& lexer);
+  /// Makes the engine describe no list, so that the next Input or Flush
+  /// builds another, and numbers it anew, so that an outer call holding it
+  /// sees the change.
+  void Invalidate() {
+    count = kNone;
+    ++generation;
+  }
 
   /// The pending node for the partial match (index, matched), or kNone when
   /// that state is not one that input alone reaches from idle. Requires:
@@ -97,7 +104,7 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// after each Output to learn whether an inner call replaced the engine.
   std::uint64_t generation;
   /// The number of records described; the engine serves a lexer only while
-  /// its list has exactly this many.
+  /// its list has exactly this many. kNone once it describes no list.
   std::uint32_t count;
   /// Byte -> class: 0 for bytes in no pattern (NUL among them), else 1..classes-1.
   std::uint8_t classOf[256];

@@ -552,33 +552,31 @@ SimpLex::~SimpLex() {
 SimpLex& SimpLex::operator=(const SimpLex& other) {
   if (&other == this) return *this;
   const unsigned int count = other.mPatterns.Count();
-  // The new engine first, so that a failure here leaves this lexer as it
-  // was: the source's when it is current, else (once this lexer has had an
-  // engine) an empty one that only carries the generation on, since an outer
-  // call may hold the one it replaces; the first Input or Flush builds the
-  // real one.
-  const std::uint64_t generation = (mEngine != nullptr ? mEngine->generation : 0) + 1;
+  // A copy of the source's engine when it is current, made first so that a
+  // failure here leaves this lexer as it was. It is installed only once
+  // every record is copied: an engine never describes another list.
   std::unique_ptr<Engine> engine;
-  if (other.mEngine != nullptr && other.mEngine->count == count)
-    engine.reset(new Engine(*other.mEngine));
-  else if (mEngine != nullptr)
-    engine.reset(new Engine(CVArray(), generation));
-  if (engine) engine->generation = generation;
+  if (other.mEngine != nullptr && other.mEngine->count == count) engine.reset(new Engine(*other.mEngine));
 
   const unsigned int own = mPatterns.Count();
   for (unsigned int i = 0; i < own; ++i) delete static_cast<Pattern*>(mPatterns.Get(i));
   mPatterns.Clear();
-  delete mEngine;
-  mEngine = engine.release();
+  // Kept, describing no list: an outer call that holds it sees the change.
+  if (mEngine != nullptr) mEngine->Invalidate();
   mPatternIndex = 0;
   mMatched = 0;
 
   // A failure from here on leaves this lexer idle with the records copied so
-  // far, which the engine no longer describes: the next Input or Flush builds
-  // one for them.
+  // far and no engine for them: the next Input or Flush builds one.
   for (unsigned int i = 0; i < count; ++i) {
     std::unique_ptr<Pattern> copy(new Pattern(*RecordAt(other.mPatterns, i)));
     if (mPatterns.Append(copy.get())) copy.release();
+  }
+  if (engine) {
+    // Numbered past the one it replaces, which an outer call may hold.
+    engine->generation = (mEngine != nullptr ? mEngine->generation : 0) + 1;
+    delete mEngine;
+    mEngine = engine.release();
   }
   mPatternIndex = other.mPatternIndex;
   mMatched = other.mMatched;

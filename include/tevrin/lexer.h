@@ -94,7 +94,8 @@ class TEVRIN_EXPORT SimpLex {
   /// allocation failure the exception reaches the caller, nothing leaks, and
   /// this lexer is either unchanged (the copy of the matching engine failed)
   /// or idle, holding own copies of the records of `other` copied before the
-  /// failure (a leading part of its list, possibly none).
+  /// failure (a leading part of its list, possibly none), which the next
+  /// Input or Flush builds a matching engine for.
   SimpLex& operator=(const SimpLex& other);
 
   /// Feeds one character. Calls Output(int) for each pattern it completes and

@@ -979,4 +979,34 @@ TEST(SimpLexTest, FailedCopyLeaksNothingAndFailedAssignmentLeavesAWorkingLexer) 
   });
 }
 
+TEST(SimpLexTest, AFailedAssignmentKeepsNoEngineOfTheSourceOnceTheCountIsBack) {
+  TEVRIN_REQUIRE_ALLOCATION_INJECTION();
+  // The source's engine describes "ab" (1) and "cd" (3), in that order. A
+  // target that keeps a leading part of them and is then given patterns
+  // until it has as many records again must lex with its own records.
+  tevrin_test::SweepAllocationFailures([](tevrin_test::FailurePoint& fp) {
+    Log log;
+    RecordingLexer source(&log);
+    AddAll(source, {{"cd", 3}, {"ab", 1}});
+    source.Feed("q");  // builds its engine
+    RecordingLexer target(&log);
+    AddAll(target, {{"xy", 5}});
+    target.Feed("q");
+    if (!fp.Run([&] { target = source; })) return;
+    target.Reset();
+    const PatternList more = {{"cd", 2}, {"ef", 4}, {"gh", 6}};
+    for (std::size_t i = 0; target.Patterns().Count() < source.Patterns().Count(); ++i)
+      target.Add(more[i].first.c_str(), more[i].second);
+    Log freshLog;
+    RecordingLexer fresh(&freshLog);
+    for (unsigned int i = target.Patterns().Count(); i-- > 0;)
+      fresh.Add(target.Record(i)->mText, target.Record(i)->mToken);
+    log.events.clear();
+    const std::string text = "abcdefghxy";
+    target.FeedBuffer(text);
+    fresh.FeedBuffer(text);
+    EXPECT_EQ(log.All(), freshLog.All());
+  });
+}
+
 }  // namespace
