@@ -1,12 +1,14 @@
 // Fuzz target for SimpLex: random patterns over a small alphabet drawn from
-// the whole 8-bit range (NUL included, inside texts too), input fed one character at a time and
-// in buffers, Flush, Reset, states written as a derived class may write them,
-// patterns added mid-match, copies and assignments mid-stream, and Output
-// overrides that call back into the lexer (Input, Flush, Reset, AddPattern,
-// assignment, one that empties the list, a written state) or throw. Every call is compared with the plain
-// step-by-step lexer, which follows the same call backs: each output, the call
-// it arrives in and the state it sees, the state after the call, whether the
-// call threw, and the pattern list.
+// the whole 8-bit range (NUL included, inside texts too), input fed one
+// character at a time and in buffers, Flush, Reset, states written as a
+// derived class may write them, patterns added mid-match, lists changed
+// keeping their count (announced), copies and assignments mid-stream, and
+// Output overrides that call back into the lexer (Input, Flush, Reset,
+// AddPattern, assignment, one that empties the list, a change of the list, a
+// written state) or throw. Every call is compared with the plain
+// step-by-step lexer, which follows the same call backs: each output, the
+// call it arrives in and the state it sees, the state after the call,
+// whether the call threw, and the pattern list.
 #include <cstddef>  // std::size_t
 #include <cstdint>  // std::uint8_t, std::uint64_t
 #include <cstring>  // std::memcmp
@@ -65,11 +67,12 @@ class LexerFuzz {
     Copy,        // a copy constructed mid-stream
     Assign,      // mid-stream, to itself included
     Recreate,    // a lexer destroyed and a new one in its place
+    ChangeList,  // a text replaced or two records swapped, announced
     Count
   };
   static constexpr tevrin_fuzz::Weighted<Op> kOperations[] = {
       {Op::InputChar, 7},  {Op::AddPattern, 1}, {Op::InputBuffer, 1}, {Op::Flush, 1},    {Op::Reset, 1},
-      {Op::WriteState, 1}, {Op::Copy, 1},       {Op::Assign, 1},      {Op::Recreate, 1},
+      {Op::WriteState, 1}, {Op::Copy, 1},       {Op::Assign, 1},      {Op::Recreate, 1}, {Op::ChangeList, 1},
   };
 
   explicit LexerFuzz(tevrin_fuzz::OpReader& in) : mIn(in) {
@@ -105,6 +108,8 @@ class LexerFuzz {
         return Copy(l);
       case Op::Assign:
         return Assign(l);
+      case Op::ChangeList:
+        return ChangeList(l);
       case Op::Recreate:
       case Op::Count:
         return Recreate(l);
@@ -128,7 +133,7 @@ class LexerFuzz {
 
   Action ReadAction() {
     Action action;
-    action.kind = static_cast<Action::Kind>(1 + mIn.Below(Action::kEmpty));
+    action.kind = static_cast<Action::Kind>(1 + mIn.Below(Action::kChange));
     action.length = 1 + mIn.Below(5);
     for (unsigned int k = 0; k < action.length; ++k) action.text[k] = Character();
     action.token = 100 + static_cast<int>(mIn.Below(50));
@@ -237,6 +242,21 @@ class LexerFuzz {
                                               [&](unsigned int i) { return pair.plain->LengthOf(i); });
     pair.lexer->Write(state);
     pair.plain->Write(state);
+  }
+
+  // The list changed keeping its count, as a derived class may, and
+  // announced; often out of length order afterwards.
+  void ChangeList(unsigned int l) {
+    Pair& pair = mPairs[l];
+    const unsigned int pick[2] = {mIn.Byte(), mIn.Byte()};
+    std::string text;
+    const unsigned int length = 1 + mIn.Below(6);
+    for (unsigned int k = 0; k < length; ++k) text.push_back(Character());
+    if (pair.plain->PatternCount() == 0) return;
+    const lexer_test::ListChange change = lexer_test::PickChange(pick, pair.plain->PatternCount());
+    pair.lexer->Change(change, lexer_test::TextOf(text));
+    pair.plain->Change(change, text);
+    Check(l);
   }
 
   // A copy constructed mid-stream takes the place of lexer l.

@@ -2,6 +2,8 @@
 #include "engine.h"
 
 #include <algorithm>  // std::max, std::min, std::sort
+#include <cstdio>     // std::fprintf, the message of a change not announced
+#include <cstdlib>    // std::abort
 #include <cstring>    // std::memchr, std::memcmp
 #include <numeric>    // std::iota
 
@@ -224,6 +226,12 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
     info.jumpBase = slots[info.jump].base;
   }
 
+  if (TEVRIN_LEXER_CHECKS_CHANGES) {
+    built.resize(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+      built[i] = Built{reinterpret_cast<const char*>(texts[i]), lengths[i]};
+  }
+
   // The pending node of each (record, length) that names one.
   pathNodes.assign(pathStart[count], kNone);
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -253,4 +261,20 @@ const SimpLex::Engine* SimpLex::Engine::Rebuild(SimpLex& lexer) {
   delete lexer.mEngine;
   lexer.mEngine = engine;
   return engine;
+}
+
+void SimpLex::Engine::CheckRecords(const SimpLex& lexer) {
+  const Engine* engine = lexer.mEngine;
+  const std::uint32_t count = lexer.mPatterns.Count();
+  if (engine == nullptr || engine->count != count || engine->built.size() != count) return;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const Pattern* record = static_cast<const Pattern*>(lexer.mPatterns.Get(i));
+    const Built& was = engine->built[i];
+    if (record->mText.Access() == was.text && record->mText.Length() == was.length) continue;
+    std::fprintf(stderr,
+                 "SimpLex: record %u of mPatterns changed without PatternsChanged(), which a derived class "
+                 "calls after changing the list other than by AddPattern\n",
+                 static_cast<unsigned int>(i));
+    std::abort();
+  }
 }

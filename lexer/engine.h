@@ -27,6 +27,16 @@
 
 #include "tevrin/lexer.h"
 
+#ifdef NDEBUG
+#define TEVRIN_LEXER_CHECKS_CHANGES 0
+#else
+// Debug builds record what each engine was built from, and every Input and
+// Flush (and the scan after every output) checks that the list still holds
+// it while the count is kept: a change a derived class did not announce
+// with PatternsChanged() aborts with a message there.
+#define TEVRIN_LEXER_CHECKS_CHANGES 1
+#endif
+
 class TEVRIN_NO_EXPORT SimpLex::Engine {
  public:
   /// No node, no record.
@@ -73,6 +83,7 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   static const Engine* ForList(SimpLex& lexer) {
     const Engine* engine = lexer.mEngine;
     const std::uint32_t count = lexer.mPatterns.Count();
+    CheckUnchanged(lexer);
     // An empty list has no engine: its characters pass through without a
     // state change, which only the plain procedure's caller makes right.
     if (engine != nullptr && engine->count == count && count != 0) return engine;
@@ -80,6 +91,17 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   }
   /// ForList's build, out of line.
   static const Engine* Rebuild(SimpLex& lexer);
+  /// In a debug build, aborts with a message when the lexer's engine counts
+  /// as current (its count is the list's) but the record at some index no
+  /// longer holds the text it was built from: a change PatternsChanged() did
+  /// not announce. Nothing otherwise. (Records that trade places with the
+  /// same text change nothing the engine gives: it reads tokens from the
+  /// list as it is. Copies of a lexer share their records' texts, so an
+  /// engine copied with them still passes.)
+  static void CheckUnchanged(const SimpLex& lexer) {
+    if (TEVRIN_LEXER_CHECKS_CHANGES) CheckRecords(lexer);
+  }
+  static void CheckRecords(const SimpLex& lexer);
   /// Makes the engine describe no list, so that the next Input or Flush
   /// builds another, and numbers it anew, so that an outer call holding it
   /// sees the change.
@@ -115,6 +137,13 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// Per record index i and k < its length: the node at depth k on its path
   /// when (i, k) is that node's pending state, else kNone (always for k 0).
   std::vector<std::uint32_t> pathNodes;
+  /// In a debug build, the text of each record when the engine was built:
+  /// CheckRecords compares. Empty otherwise.
+  struct Built {
+    const char* text;
+    std::uint32_t length;
+  };
+  std::vector<Built> built;
 
   /// The last pending state written and its node and base: Input(char) finds
   /// the node of the state the previous call left without the lookup through

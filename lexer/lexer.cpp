@@ -114,6 +114,12 @@ class SimpLex::Engine::Scan {
   [[gnu::noinline]] static void Mismatch(SimpLex& lexer, const Engine* engine, std::uint32_t node,
                                          std::uint32_t index, std::uint32_t matched, char ch) {
     const KXString held(RecordAt(lexer.mPatterns, index)->mText);  // an Output override may free the record
+    if (matched >= held.Length()) {
+      // The record's text is no longer the one the engine knew (a change
+      // that was not announced): the state is no partial match of it.
+      FeedOne(lexer, ch);
+      return;
+    }
     const Slot* const slots = engine->slots.data();
     const Node* const nodes = engine->nodes.data();
     const std::uint32_t count = engine->count;
@@ -264,6 +270,7 @@ class SimpLex::Engine::Scan {
   // while the lexer still points at it (it may have been freed otherwise).
   static bool Outdated(const SimpLex& lexer, const Engine* engine, std::uint64_t generation,
                        std::uint32_t count) {
+    CheckUnchanged(lexer);
     const bool same = (lexer.mEngine == engine) & (lexer.mPatterns.Count() == count);
     return !same || engine->generation != generation;
   }
@@ -607,6 +614,7 @@ void SimpLex::Input(char ch) {
     Output(ch);
     return;
   }
+  Engine::CheckUnchanged(*this);
   const Engine* engine = mEngine;
   if (engine == nullptr || engine->count != count) {
     engine = Engine::Rebuild(*this);  // the patterns changed since the last build
@@ -672,6 +680,10 @@ void SimpLex::Input(char ch) {
 void SimpLex::Input(const char* text, std::size_t length) {
   if (text == nullptr) return;
   Engine::Scan::Feed(*this, text, length);
+}
+
+void SimpLex::PatternsChanged() {
+  if (mEngine != nullptr) mEngine->Invalidate();
 }
 
 void SimpLex::Reset() {

@@ -151,11 +151,28 @@ class TEVRIN_EXPORT SimpLex {
   virtual void Output(char ch);
   ///@}
 
+  /// Tells the lexer that a derived class changed mPatterns other than by
+  /// AddPattern: replaced, moved, swapped, inserted or removed records, or
+  /// gave a record another text. The next Input or Flush builds the matching
+  /// engine for the list as it then is (from an Output override: the call in
+  /// progress goes on from idle after that output, with the list as it is).
+  /// The state stays; one that is no partial match of the changed list
+  /// counts as idle. Constant time, allocates nothing, never throws.
+  ///
+  /// The contract: the lexer notices by itself only a change of the number
+  /// of records; after any other change the derived class calls this before
+  /// the lexer next reads the list (the next Input or Flush, or the return of
+  /// the Output override that made it). Otherwise the lexer goes on matching
+  /// the list as it was (wrong tokens, never a read outside a record's
+  /// current text); debug builds of the library check at every Input, Flush
+  /// and output and abort with a message.
+  void PatternsChanged();
+
   /// Pattern* records ordered by decreasing text length, among equal lengths
   /// the one added last first; never holds null. Granularity 16. Derived
-  /// classes read it; only AddPattern adds to it (a list changed otherwise is
-  /// matched by trying its patterns one by one while its count differs from
-  /// the one the engine was built for).
+  /// classes read it and may change it, calling PatternsChanged() after
+  /// doing so; a list they left out of length order is matched by trying
+  /// its patterns one by one, as the plain procedure does.
   CVArray mPatterns;
   ///@{
   /// The matching state: mPatternIndex is the index of the pattern being

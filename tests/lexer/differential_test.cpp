@@ -10,7 +10,9 @@
 // Pattern texts now and then hold a NUL inside, which input never matches.
 // The runs feed characters one at a time and in chunks of every length,
 // flush, reset, write states as a derived class may, add patterns part-way
-// through the input and swap the lexer for a copy or an assigned lexer, which
+// through the input, change the list keeping its count (announced, as the
+// contract asks; often leaving it out of length order), and swap the lexer
+// for a copy or an assigned lexer, which
 // must go on exactly where it was. Output overrides call back into the lexer
 // (Input, Flush, Reset, AddPattern, assignment, one that empties the list, a
 // written state) or throw, by
@@ -112,7 +114,7 @@ class Script : public lexer_test::ActionSource {
     static const Action::Kind kKinds[] = {
         Action::kInput,  Action::kInput,      Action::kInputText,  Action::kInputText,  Action::kFlush,
         Action::kReset,  Action::kAddPattern, Action::kAddPattern, Action::kWriteState, Action::kWriteState,
-        Action::kAssign, Action::kThrow,      Action::kEmpty};
+        Action::kAssign, Action::kThrow,      Action::kEmpty,      Action::kChange};
     action.kind = kKinds[take(sizeof kKinds / sizeof kKinds[0])];
     action.length = static_cast<unsigned int>(action.kind == Action::kInput ? 1 : 1 + take(5));
     for (unsigned int i = 0; i < action.length; ++i) action.text[i] = mLetters[take(mLetters.size())];
@@ -225,6 +227,10 @@ class Run {
       return Call(
           "reset", [&] { mLexer->Reset(); }, [&] { mPlain->Reset(); });
     }
+    if (mOptions.midStream && roll < 14) {
+      ChangeList();
+      return true;
+    }
     if (mOptions.writeStates && roll < 17) {
       WriteRandomState();
       return true;
@@ -290,6 +296,27 @@ class Run {
     mLexer->Write(state);
     mPlain->Write(state);
     mTrace += " state(" + std::to_string(state.first) + "," + std::to_string(state.second) + ")";
+  }
+
+  // A record's text replaced or two records swapped, the count kept, as a
+  // derived class may; often out of length order afterwards.
+  void ChangeList() {
+    if (mPlain->PatternCount() == 0) return;
+    mChanged = true;
+    mBuildDue = true;
+    const unsigned int pick[2] = {static_cast<unsigned int>(Between(0, 1 << 20)),
+                                  static_cast<unsigned int>(Between(0, 1 << 20))};
+    const lexer_test::ListChange change = lexer_test::PickChange(pick, mPlain->PatternCount());
+    std::string text;
+    const int length = Between(1, mOptions.longestPattern);
+    for (int i = 0; i < length; ++i)
+      text += mLetters[static_cast<std::size_t>(Between(0, static_cast<int>(mLetters.size()) - 1))];
+    mLexer->Change(change, lexer_test::TextOf(text));
+    mPlain->Change(change, text);
+    mTrace +=
+        " change(" + std::to_string(change.first) + "," +
+        (change.second == lexer_test::ListChange::kNoSwap ? Printable(text) : std::to_string(change.second)) +
+        ")";
   }
 
   // Replaces the lexer by a copy, or by another lexer assigned from it.

@@ -547,6 +547,159 @@ TEST(SimpLexTest, AStateWrittenByADerivedClassIsNeverReadOutOfRange) {
   EXPECT_EQ(log.All(), "<1><1><1><1>");
 }
 
+// ---- Lists a derived class changes -------------------------------------------------
+
+// Changes its list as a derived class may: a record's text replaced, two
+// records swapped, each announced with PatternsChanged() or not.
+class ChangingLexer : public RecordingLexer {
+ public:
+  using RecordingLexer::RecordingLexer;
+  void ReplaceText(unsigned int i, const char* text, bool announce) {
+    static_cast<Pattern*>(mPatterns.Get(i))->mText = text;
+    if (announce) PatternsChanged();
+  }
+  void Swap(unsigned int i, unsigned int j, bool announce) {
+    void* first = mPatterns.Get(i);
+    mPatterns.Set(i, mPatterns.Get(j));
+    mPatterns.Set(j, first);
+    if (announce) PatternsChanged();
+  }
+};
+
+TEST(SimpLexTest, AListChangedWithItsCountKeptAndAnnouncedIsMatchedAsItNowIs) {
+  struct Case {
+    const char* name;
+    PatternList patterns;
+    std::string before;  // fed before the change
+    std::function<void(ChangingLexer&)> change;
+    std::string after;
+    const char* outputs;  // after the change, Flush included
+  };
+  const Case cases[] = {
+      {"two records swapped",
+       {{"ab", 1}, {"cd", 2}},
+       "",
+       [](ChangingLexer& l) { l.Swap(0, 1, true); },
+       "abcd",
+       "<1><2>"},
+      {"the pending record's text made shorter",
+       {{"abcdef", 1}, {"x", 2}},
+       "abcde",
+       [](ChangingLexer& l) { l.ReplaceText(0, "ab", true); },
+       "abxab",
+       "<1><2><1>"},
+      {"a text made longer, the list left out of length order",
+       {{"ab", 1}, {"x", 2}},
+       "a",
+       [](ChangingLexer& l) { l.ReplaceText(1, "xyz", true); },
+       "bxyzx",
+       "<1><2>x"},
+      // The held characters are those of the record the state names now.
+      {"swapped while pending: the state names the other record",
+       {{"abc", 1}, {"xyz", 2}},
+       "xy",
+       [](ChangingLexer& l) { l.Swap(0, 1, true); },
+       "zabc",
+       "abz<1>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool byBuffer : {false, true}) {
+      Log log;
+      ChangingLexer lexer(&log);
+      AddAll(lexer, c.patterns);
+      lexer.Feed(c.before);
+      c.change(lexer);
+      log.events.clear();
+      if (byBuffer)
+        lexer.FeedBuffer(c.after);
+      else
+        lexer.Feed(c.after);
+      lexer.End();
+      EXPECT_EQ(log.All(), c.outputs) << (byBuffer ? "buffer" : "per character");
+    }
+  }
+}
+
+// A change announced from an Output override: the call goes on after that
+// output with the list as it now is.
+class SwappingLexer : public ChangingLexer {
+ public:
+  using ChangingLexer::ChangingLexer;
+
+ protected:
+  void Output(char ch) override {
+    RecordingLexer::Output(ch);
+    if (!mSwapped) Swap(0, 1, true);
+    mSwapped = true;
+  }
+
+ private:
+  bool mSwapped = false;
+};
+
+TEST(SimpLexTest, AChangeAnnouncedFromAnOutputOverrideTakesEffectAfterThatOutput) {
+  for (const bool byBuffer : {false, true}) {
+    Log log;
+    SwappingLexer lexer(&log);
+    AddAll(lexer, {{"ab", 1}, {"cd", 2}});
+    lexer.Feed("ab");  // builds the engine for cd, ab
+    const std::string text = "qabcd";
+    if (byBuffer)
+      lexer.FeedBuffer(text);
+    else
+      lexer.Feed(text);
+    EXPECT_EQ(log.All(), "<1>q<1><2>") << (byBuffer ? "buffer" : "per character");
+  }
+}
+
+#ifdef NDEBUG
+TEST(SimpLexTest, AChangeNotAnnouncedIsNeverReadOutsideARecordsText) {
+  // The pending record's text replaced by a shorter one: the held characters
+  // come from the text as it is, never from past its end.
+  Log log;
+  ChangingLexer lexer(&log);
+  AddAll(lexer, {{"abcdef", 1}, {"x", 2}});
+  lexer.Feed("abcde");
+  lexer.ReplaceText(0, "z", false);
+  lexer.Feed('q');
+  lexer.End();
+  for (const Event& e : log.events) {
+    if (!e.isToken) {
+      EXPECT_NE(std::string("abcdefxqz").find(static_cast<char>(e.value)), std::string::npos) << e.value;
+    }
+  }
+  EXPECT_EQ(lexer.State(), State(0, 0));
+  // Announced late, the change is matched from then on.
+  lexer.ReplaceText(0, "ab", true);
+  log.events.clear();
+  lexer.Feed("abx");
+  EXPECT_EQ(log.All(), "<1><2>");
+}
+#else
+TEST(SimpLexDeathTest, DebugBuildsAbortOnAChangeNotAnnounced) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto swapUnannounced = [] {
+    Log log;
+    ChangingLexer lexer(&log);
+    AddAll(lexer, {{"ab", 1}, {"cd", 2}});
+    lexer.Feed("ab");
+    lexer.Swap(0, 1, false);
+    lexer.Feed("ab");
+  };
+  EXPECT_DEATH(swapUnannounced(), "changed without PatternsChanged");
+  const auto replacedUnannounced = [] {
+    Log log;
+    ChangingLexer lexer(&log);
+    AddAll(lexer, {{"ab", 1}, {"cd", 2}});
+    lexer.Feed("ab");
+    lexer.ReplaceText(1, "xy", false);
+    lexer.FeedBuffer("xy");
+  };
+  EXPECT_DEATH(replacedUnannounced(), "changed without PatternsChanged");
+}
+#endif
+
 // ---- Adding patterns while a match is pending -----------------------------------
 
 TEST(SimpLexTest, AddPatternKeepsAPendingMatchOnItsOwnRecord) {

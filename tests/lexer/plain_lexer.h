@@ -15,7 +15,7 @@
 #include <cstdint>  // std::uint64_t
 #include <stdexcept>
 #include <string>
-#include <utility>  // std::pair
+#include <utility>  // std::pair, std::swap
 #include <vector>
 
 #include "recording_lexer.h"
@@ -34,6 +34,7 @@ struct Action {
   // passes may still lex some of them in the call that made it: with the
   // list empty, a state an override then writes survives in one and not in
   // the other.
+  // kChange replaces a record's text or swaps two records, and announces it.
   enum Kind {
     kNothing,
     kInput,
@@ -44,7 +45,8 @@ struct Action {
     kWriteState,
     kAssign,
     kThrow,
-    kEmpty
+    kEmpty,
+    kChange
   };
   Kind kind = kNothing;
   char text[8] = {};
@@ -88,6 +90,20 @@ State PickState(const unsigned int pick[2], unsigned int count, LengthOf lengthO
   return {index, length < 2 ? 1 : 1 + pick[1] % (length - 1)};
 }
 
+// A change of a list of `count` records (count > 0) that keeps the count, as
+// a derived class may make it, from two raw numbers: record `first` gets a
+// new text, or, when `second` is not kNoSwap, trades places with it.
+struct ListChange {
+  static constexpr unsigned int kNoSwap = ~0u;
+  unsigned int first;
+  unsigned int second;
+};
+inline ListChange PickChange(const unsigned int pick[2], unsigned int count) {
+  const unsigned int first = pick[0] % count;
+  if (count < 2 || pick[1] % 2 == 0) return {first, ListChange::kNoSwap};
+  return {first, (first + 1 + (pick[1] / 2) % (count - 1)) % count};
+}
+
 // A SimpLex whose Output overrides log each output and then do what the
 // source says (never from inside a call back, so that nothing recurses
 // without end). Assignments take `other`, and only when it has patterns;
@@ -108,6 +124,17 @@ class ScriptedLexer : public SimpLex {
   void Flush() override {
     Flushing flushing{mFlushing};
     SimpLex::Flush();
+  }
+  // Changes the list keeping its count, and announces it.
+  void Change(ListChange change, const Tevrin33::KXString& text) {
+    if (change.second == ListChange::kNoSwap) {
+      static_cast<Pattern*>(mPatterns.Get(change.first))->mText = text;
+    } else {
+      void* record = mPatterns.Get(change.first);
+      mPatterns.Set(change.first, mPatterns.Get(change.second));
+      mPatterns.Set(change.second, record);
+    }
+    PatternsChanged();
   }
   unsigned int PatternCount() const { return mPatterns.Count(); }
   const Pattern& PatternAt(unsigned int i) const { return *static_cast<const Pattern*>(mPatterns.Get(i)); }
@@ -180,6 +207,11 @@ class ScriptedLexer : public SimpLex {
         SimpLex::operator=(empty);
         break;
       }
+      case Action::kChange:
+        if (mPatterns.Count() == 0) break;
+        mAllocating = true;
+        Change(PickChange(action.pick, mPatterns.Count()), TextOf(std::string(action.text, action.length)));
+        break;
     }
   }
 
@@ -273,6 +305,12 @@ class PlainLexer {
     mIndex = other.mIndex;
     mMatched = other.mMatched;
   }
+  void Change(ListChange change, const std::string& text) {
+    if (change.second == ListChange::kNoSwap)
+      mPatterns[change.first].first = text;
+    else
+      std::swap(mPatterns[change.first], mPatterns[change.second]);
+  }
   void SetLog(Log* log) { mLog = log; }
   void SetOther(const PlainLexer* other) { mOther = other; }
 
@@ -331,6 +369,10 @@ class PlainLexer {
         if (mFlushing != 0) break;
         mPatterns.clear();
         mIndex = mMatched = 0;
+        break;
+      case Action::kChange:
+        if (mPatterns.empty()) break;
+        Change(PickChange(action.pick, PatternCount()), std::string(action.text, action.length));
         break;
     }
   }
