@@ -6,6 +6,7 @@
 #include <cstdlib>    // std::abort
 #include <cstring>    // std::memchr, std::memcmp
 #include <numeric>    // std::iota
+#include <stdexcept>  // std::length_error, a list beyond the engine's 32-bit numbers
 
 namespace {
 
@@ -15,6 +16,33 @@ std::uint32_t ReachOf(const unsigned char* text, std::uint32_t length) {
   if (length == 0) return 0;
   const void* nul = std::memchr(text, 0, length);
   return nul == nullptr ? length : static_cast<std::uint32_t>(static_cast<const unsigned char*>(nul) - text);
+}
+
+// The engine's numbers are 32 bits wide: a record's number (kept as ~number
+// in a 32-bit signed base), a position among all the texts' characters, and
+// a slot of the table (indexed from a signed base). A list beyond them is
+// refused before anything is allocated, a table that would outgrow them as
+// soon as it would.
+constexpr std::uint64_t kMostRecords = 0x7FFFFFFF;
+constexpr std::uint64_t kMostCharacters = 0xFFFFFFFF;
+constexpr std::uint64_t kMostSlots = 0x7FFFFFFF;
+
+void CheckListLimits(const CVArray& patterns) {
+  const std::uint64_t count = patterns.Count();
+  if (count > kMostRecords)
+    throw std::length_error("SimpLex: more than 2^31 - 1 patterns, beyond what the matching engine numbers");
+  std::uint64_t total = 0;
+  for (std::uint32_t i = 0; i < count; ++i)
+    total += static_cast<const SimpLex::Pattern*>(patterns.Get(static_cast<unsigned int>(i)))->mText.Length();
+  if (total > kMostCharacters)
+    throw std::length_error(
+        "SimpLex: the patterns' texts add up to 2^32 characters or more, beyond what the matching engine "
+        "indexes");
+}
+
+void CheckTableLimit(std::size_t slots) {
+  if (slots > kMostSlots)
+    throw std::length_error("SimpLex: the matching engine's table would need more than 2^31 - 1 slots");
 }
 
 // A node waiting to be laid out: its slot and depth, and the records whose
@@ -30,6 +58,7 @@ struct Pending {
 
 SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
     : generation(gen), count(patterns.Count()), classOf() {
+  CheckListLimits(patterns);
   std::vector<const unsigned char*> texts(count);
   std::vector<std::uint32_t> lengths(count);
   // How much of each text input can match: up to its first NUL, since NUL
@@ -105,6 +134,7 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
   // The root goes first, so its children land at base 0 and a byte's class
   // is its slot from idle.
   const std::size_t expected = trieNodes + classes;
+  CheckTableLimit(expected);
   slots.assign(expected, Slot{0, kNone});
   nodes.assign(expected, Node{kNone, 0, kNone, 1, kRoot, 0, 0, 0});
   std::vector<std::uint32_t> ownOf(expected, kNone);  // the smallest record index ending at the node
@@ -164,6 +194,7 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
       }
     }
     size = std::max(size, base + classes);
+    CheckTableLimit(size);
     if (size > slots.size()) {
       const std::size_t grown = std::max(size, 2 * slots.size());
       slots.resize(grown, Slot{0, kNone});

@@ -14,10 +14,11 @@
 /// mMatched: held-back characters are rebuilt from the pattern's text when
 /// they must be given back. Characters are compared and passed through as
 /// 8-bit values; NUL never matches, not even a NUL inside a pattern's text.
-/// Nothing here throws of its own; when the
-/// global allocator throws (AddPattern, copying and assignment allocate, and
-/// so does the first Input or Flush after the patterns change, which builds
-/// the matching engine), the exception reaches the caller, and so does one
+/// Nothing here throws of its own but std::length_error for a list beyond
+/// the matching engine's 32-bit numbers (see Input); when the global
+/// allocator throws (AddPattern, copying and assignment allocate, and so does
+/// the first Input or Flush after the patterns change, which builds the
+/// matching engine), the exception reaches the caller, and so does one
 /// thrown by an Output override.
 #ifndef TEVRIN_LEXER_H
 #define TEVRIN_LEXER_H
@@ -104,7 +105,12 @@ class TEVRIN_EXPORT SimpLex {
   /// the character is output at once. Allocates nothing, except to build the
   /// matching engine when the patterns changed since it was last built (see
   /// Cost): when that allocation fails before any output, std::bad_alloc
-  /// reaches the caller with the lexer unchanged. When an Output override
+  /// reaches the caller with the lexer unchanged. The build refuses, with
+  /// std::length_error and the lexer likewise unchanged, a list in length
+  /// order whose texts add up to 2^32 characters or more, or that holds more
+  /// than 2^31 - 1 records, or whose table would need more than 2^31 - 1
+  /// slots; it refuses again at every Input and Flush until the list is
+  /// changed (a list out of length order has no engine and no such limit). When an Output override
   /// throws, or patterns it added cannot be built for, the exception reaches
   /// the caller, the characters not yet given out are lost, and Reset brings
   /// the lexer back to idle.

@@ -153,6 +153,7 @@ struct RunOptions {
   unsigned int callBacks = 0;  // percent of outputs whose override calls back
   int mostPatterns = 10;
   int longestPattern = 6;
+  int hugeCopies = 0;  // records sharing one text of a mebibyte and more, added first
 };
 
 class Run {
@@ -187,6 +188,19 @@ class Run {
 
   // Runs one case; returns false after the first difference (already reported).
   bool Go() {
+    if (mOptions.hugeCopies != 0) {
+      // Copies share the text: a build over millions of characters, whose
+      // records the input follows into deep states.
+      const std::string text = std::string(std::size_t{1} << 20, mLetters[0]) + mLetters.back();
+      const Tevrin33::KXString shared(text.c_str());
+      for (int i = 0; i < mOptions.hugeCopies; ++i) {
+        const int token = ++mNextToken;
+        mAdded.emplace_back(text, token);
+        mLexer->Add(shared, token);
+        mPlain->Add(text, token);
+      }
+      mTrace += " add(a^2^20 b) x" + std::to_string(mOptions.hugeCopies);
+    }
     const int patterns = Between(1, mOptions.mostPatterns);
     for (int i = 0; i < patterns; ++i) AddRandomPattern();
     mRuns = Between(0, 3) == 0;
@@ -451,6 +465,13 @@ TEST(SimpLexDifferentialTest, MatchesBothModelsOnLargePatternSets) {
   options.mostPatterns = 120;
   options.longestPattern = 10;
   RunMany(300, options);
+}
+
+TEST(SimpLexDifferentialTest, MatchesBothModelsWithRecordsSharingAHugeText) {
+  RunOptions options;
+  options.chunks = true;
+  options.hugeCopies = 4;
+  RunMany(1, options);
 }
 
 TEST(SimpLexDifferentialTest, MatchesThePlainLexerWithChangesMidStreamAndWrittenStates) {

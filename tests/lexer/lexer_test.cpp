@@ -700,6 +700,74 @@ TEST(SimpLexDeathTest, DebugBuildsAbortOnAChangeNotAnnounced) {
 }
 #endif
 
+// ---- Limits -------------------------------------------------------------------------
+
+// One 16 MiB text, shared by every record made from it.
+const Tevrin33::KXString& SixteenMiB() {
+  static const Tevrin33::KXString text(std::string(std::size_t{1} << 24, 'a').c_str());
+  return text;
+}
+
+// Adds the 16 MiB text `times` times: 256 times make 2^32 characters.
+template <class Lexer>
+void AddSixteenMiB(Lexer& lexer, int times) {
+  for (int i = 0; i < times; ++i) lexer.Add(SixteenMiB(), 100 + i);
+}
+
+// Adds 256 copies of the 16 MiB text from its first output.
+class GrowingLexer : public RecordingLexer {
+ public:
+  using RecordingLexer::RecordingLexer;
+
+ protected:
+  void Output(char ch) override {
+    RecordingLexer::Output(ch);
+    if (mGrown) return;
+    mGrown = true;
+    AddSixteenMiB(*this, 256);
+  }
+
+ private:
+  bool mGrown = false;
+};
+
+TEST(SimpLexTest, PatternsOf2To32CharactersOrMoreAreRefusedByTheBuildWithTheLexerUnchanged) {
+  // The engine numbers the texts' characters in 32 bits: 2^32 of them (256
+  // copies, the smallest total refused) and more are refused with
+  // std::length_error before anything is read or allocated.
+  for (const int copies : {256, 257}) {
+    SCOPED_TRACE(testing::Message() << copies << " copies");
+    Log log;
+    RecordingLexer lexer(&log);
+    AddAll(lexer, {{"ab", 1}});
+    lexer.Feed('a');
+    AddSixteenMiB(lexer, copies);
+    const State pending = lexer.State();
+    EXPECT_EQ(pending, State(static_cast<unsigned int>(copies), 1));
+    const std::function<void()> calls[] = {[&] { lexer.Feed('b'); }, [&] { lexer.FeedBuffer("bab"); },
+                                           [&] { lexer.End(); }};
+    for (const auto& call : calls) {
+      EXPECT_THROW(call(), std::length_error);
+      EXPECT_EQ(lexer.State(), pending);
+      EXPECT_EQ(lexer.Patterns().Count(), static_cast<unsigned int>(copies) + 1);
+      EXPECT_EQ(log.All(), "");
+    }
+  }
+  // Added from an Output override, the refusal ends the call after that
+  // output with the lexer idle.
+  for (const bool byBuffer : {false, true}) {
+    Log log;
+    GrowingLexer lexer(&log);
+    AddAll(lexer, {{"ab", 1}});
+    if (byBuffer)
+      EXPECT_THROW(lexer.FeedBuffer("xab"), std::length_error);
+    else
+      EXPECT_THROW(lexer.Feed("xab"), std::length_error);
+    EXPECT_EQ(log.All(), "x");
+    EXPECT_EQ(lexer.State(), State(0, 0));
+  }
+}
+
 // ---- Adding patterns while a match is pending -----------------------------------
 
 TEST(SimpLexTest, AddPatternKeepsAPendingMatchOnItsOwnRecord) {
