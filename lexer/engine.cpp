@@ -275,23 +275,27 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
   }
 }
 
+SimpLex::Engine::Engine(OutOfOrder verdict, std::uint64_t gen)
+    : generation(gen), count(kNone), outOfOrder(verdict.records), classOf() {}
+
 const SimpLex::Engine* SimpLex::Engine::Rebuild(SimpLex& lexer) {
   const CVArray& patterns = lexer.mPatterns;
   const std::uint32_t count = patterns.Count();
   if (count == 0) return nullptr;
   // The trie stands for trying the records in list order only when the
   // longer texts come first, as AddPattern keeps them.
-  for (std::uint32_t i = 1; i < count; ++i) {
-    if (static_cast<const Pattern*>(patterns.Get(i - 1))->mText.Length() <
-        static_cast<const Pattern*>(patterns.Get(i))->mText.Length())
-      return nullptr;
+  bool ordered = true;
+  for (std::uint32_t i = 1; i < count && ordered; ++i) {
+    ordered = static_cast<const Pattern*>(patterns.Get(i - 1))->mText.Length() >=
+              static_cast<const Pattern*>(patterns.Get(i))->mText.Length();
   }
   // Numbered past the engine it replaces, so that an outer call holding that
   // one sees the change even if the new one lands at the same address.
-  Engine* engine = new Engine(patterns, (lexer.mEngine != nullptr ? lexer.mEngine->generation : 0) + 1);
+  const std::uint64_t generation = (lexer.mEngine != nullptr ? lexer.mEngine->generation : 0) + 1;
+  Engine* engine = ordered ? new Engine(patterns, generation) : new Engine(OutOfOrder{count}, generation);
   delete lexer.mEngine;
   lexer.mEngine = engine;
-  return engine;
+  return ordered ? engine : nullptr;
 }
 
 void SimpLex::Engine::CheckRecords(const SimpLex& lexer) {

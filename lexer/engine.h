@@ -71,6 +71,13 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// the total length of the texts (with a sort of the records). On an
   /// allocation failure the exception reaches the caller and nothing leaks.
   Engine(const CVArray& patterns, std::uint64_t generation);
+  /// No tables, only the verdict that a list of `records` records is out of
+  /// length order: ForList serves it by the plain procedure, without looking
+  /// at the list again, until the list changes.
+  struct OutOfOrder {
+    std::uint32_t records;
+  };
+  Engine(OutOfOrder verdict, std::uint64_t generation);
   Engine(const Engine&) = default;
   Engine& operator=(const Engine&) = delete;
 
@@ -78,15 +85,19 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// lexer's previous one released) when the list has changed since the last
   /// build: the one allocation Input and Flush make. Null when the lexer has
   /// no patterns, or a list that a derived class left out of length order,
-  /// which the plain procedure serves. On an allocation failure the exception
-  /// reaches the caller and the lexer is unchanged.
+  /// which the plain procedure serves (the verdict kept until the list
+  /// changes). On an allocation failure the exception reaches the caller and
+  /// the lexer is unchanged.
   static const Engine* ForList(SimpLex& lexer) {
     const Engine* engine = lexer.mEngine;
     const std::uint32_t count = lexer.mPatterns.Count();
     CheckUnchanged(lexer);
     // An empty list has no engine: its characters pass through without a
     // state change, which only the plain procedure's caller makes right.
-    if (engine != nullptr && engine->count == count && count != 0) return engine;
+    if (engine != nullptr && count != 0) {
+      if (engine->count == count) return engine;
+      if (engine->outOfOrder == count) return nullptr;
+    }
     return Rebuild(lexer);
   }
   /// ForList's build, out of line.
@@ -107,6 +118,7 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// sees the change.
   void Invalidate() {
     count = kNone;
+    outOfOrder = kNone;
     ++generation;
   }
 
@@ -126,8 +138,12 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// after each Output to learn whether an inner call replaced the engine.
   std::uint64_t generation;
   /// The number of records described; the engine serves a lexer only while
-  /// its list has exactly this many. kNone once it describes no list.
+  /// its list has exactly this many. kNone once it describes no list, and
+  /// for a verdict.
   std::uint32_t count;
+  /// For a verdict, the number of records of the list found out of length
+  /// order; kNone for an engine with tables.
+  std::uint32_t outOfOrder = kNone;
   /// Byte -> class: 0 for bytes in no pattern (NUL among them), else 1..classes-1.
   std::uint8_t classOf[256];
   std::vector<Slot> slots;  ///< the double array; every node's base + any class is in range

@@ -617,7 +617,7 @@ void SimpLex::Input(char ch) {
   Engine::CheckUnchanged(*this);
   const Engine* engine = mEngine;
   if (engine == nullptr || engine->count != count) {
-    engine = Engine::Rebuild(*this);  // the patterns changed since the last build
+    engine = Engine::ForList(*this);  // the patterns changed since the last build, or are out of order
     if (engine == nullptr) {
       Engine::Scan::FeedOne(*this, ch);
       return;

@@ -178,7 +178,8 @@ class TEVRIN_EXPORT SimpLex {
   /// the one added last first; never holds null. Granularity 16. Derived
   /// classes read it and may change it, calling PatternsChanged() after
   /// doing so; a list they left out of length order is matched by trying
-  /// its patterns one by one, as the plain procedure does.
+  /// its patterns one by one, as the plain procedure does (the order is
+  /// checked once, in the first Input or Flush after the list changes).
   CVArray mPatterns;
   ///@{
   /// The matching state: mPatternIndex is the index of the pattern being
@@ -196,9 +197,9 @@ class TEVRIN_EXPORT SimpLex {
   class Engine;
   /// Added to the members above: the matching engine for mPatterns, built by
   /// the first Input or Flush after the list changes (copied with the lexer
-  /// when it is current). Owned; null until first built. Input and Flush try
-  /// the patterns in order when a derived class left the list out of length
-  /// order.
+  /// when it is current). Owned; null until first built. For a list a
+  /// derived class left out of length order it holds only that verdict, and
+  /// Input and Flush try the patterns in order.
   Engine* mEngine;
 };
 

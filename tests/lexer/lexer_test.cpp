@@ -554,6 +554,7 @@ TEST(SimpLexTest, AStateWrittenByADerivedClassIsNeverReadOutOfRange) {
 class ChangingLexer : public RecordingLexer {
  public:
   using RecordingLexer::RecordingLexer;
+  using SimpLex::PatternsChanged;
   void ReplaceText(unsigned int i, const char* text, bool announce) {
     static_cast<Pattern*>(mPatterns.Get(i))->mText = text;
     if (announce) PatternsChanged();
@@ -699,6 +700,36 @@ TEST(SimpLexDeathTest, DebugBuildsAbortOnAChangeNotAnnounced) {
   EXPECT_DEATH(replacedUnannounced(), "changed without PatternsChanged");
 }
 #endif
+
+TEST(SimpLexTest, AListOutOfLengthOrderIsFoundSoOnceAndMatchedPlainlyUntilItChanges) {
+  TEVRIN_REQUIRE_ALLOCATION_INJECTION();
+  Log log;
+  ChangingLexer lexer(&log);
+  AddAll(lexer, {{"ab", 1}, {"xyz", 2}});
+  lexer.Swap(0, 1, true);  // "ab" before "xyz": out of length order
+  std::size_t before = tevrin_test::TotalAllocations();
+  lexer.Feed("xyzab");
+  EXPECT_EQ(log.All(), "<2><1>");
+  EXPECT_EQ(tevrin_test::TotalAllocations() - before, 1u) << "the verdict, once";
+  // Swapped back into length order without a word: the verdict stands, and
+  // the plain procedure reads the list as it is, so the result is still
+  // exact and nothing is built.
+  lexer.Swap(0, 1, false);
+  log.events.clear();
+  before = tevrin_test::TotalAllocations();
+  lexer.FeedBuffer("abxyz");
+  lexer.Feed("xyab");
+  lexer.End();
+  EXPECT_EQ(log.All(), "<1><2>xy<1>");
+  EXPECT_EQ(tevrin_test::TotalAllocations() - before, 0u);
+  // Announced, the change gets the list an engine.
+  lexer.PatternsChanged();
+  log.events.clear();
+  before = tevrin_test::TotalAllocations();
+  lexer.Feed("abxyz");
+  EXPECT_EQ(log.All(), "<1><2>");
+  EXPECT_GT(tevrin_test::TotalAllocations() - before, 0u);
+}
 
 // ---- Limits -------------------------------------------------------------------------
 
