@@ -57,12 +57,16 @@
 /// first Input or Flush after patterns were added builds it, once for any
 /// number of them, in time and memory linear in their total length (with a
 /// sort of the patterns), so adding patterns costs no more than keeping the
-/// list in order. Otherwise Input and Flush allocate nothing and take amortised constant time per
-/// character, whatever the number and length of the patterns, except where a
-/// pattern completes inside a longer candidate that then fails: the
-/// characters after it are read again, at most the longest pattern's length
-/// of them per output, so the work per character stays proportional to that
-/// length, never to its square. A state that input alone does not reach
+/// list in order. Otherwise Input and Flush allocate nothing and take
+/// amortised constant time per character, whatever the number and length of
+/// the patterns, except where a candidate that held characters back fails
+/// and what remains of them after the first output (a shorter pattern that
+/// completes, or the first held character passed through) begins no
+/// pattern: they are lexed again into further outputs, and read again after
+/// each, at most the longest pattern's length of them per output, so the
+/// work per character stays proportional to that length, never to its
+/// square. The single pattern (xy)^m z over ((xy)^m e)*, which makes no
+/// token, is such a case. A state that input alone does not reach
 /// (written by a derived class, or left by AddPattern while a match was
 /// pending) is stepped by trying the patterns one by one, as the held
 /// characters are given back, until the lexer is next idle. The engine takes
