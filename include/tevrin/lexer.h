@@ -23,7 +23,8 @@
 #ifndef TEVRIN_LEXER_H
 #define TEVRIN_LEXER_H
 
-#include <cstddef>  // std::size_t
+#include <cstddef>      // std::size_t
+#include <type_traits>  // std::enable_if_t, std::is_same: the C-string Input refused
 
 #include "tevrin/arrays.h"
 #include "tevrin/base.h"
@@ -125,6 +126,18 @@ class TEVRIN_EXPORT SimpLex {
   /// null `text` does nothing. Allocates only as Input(char) does; an
   /// exception ends the call as it would end that character's Input(char).
   void Input(const char* text, std::size_t length);
+  /// A C string alone does not compile: use Input(text, length). Deleted for
+  /// character pointers only, so that Input(0) still feeds a NUL rather than
+  /// being ambiguous.
+  template <
+      class Text,
+      std::enable_if_t<std::is_same<Text, const char*>::value || std::is_same<Text, char*>::value, int> = 0>
+#ifdef __cpp_deleted_function
+  void Input(Text text) =
+      delete ("SimpLex::Input takes one character, or a buffer and its length: Input(text, length)");
+#else
+  void Input(Text text) = delete;
+#endif
   /// Drops a pending partial match without output: idle again. The patterns
   /// stay.
   virtual void Reset();
