@@ -474,6 +474,54 @@ TEST(SimpLexDifferentialTest, MatchesBothModelsWithRecordsSharingAHugeText) {
   RunMany(1, options);
 }
 
+// Sparse alphabets make the engine's table grow during the layout (about one
+// random set in eight of these): ~190 patterns of 1 to 12 characters over
+// three letters, and the whole alphabet, every byte but NUL, as one more
+// pattern, so that few of the many classes follow any node.
+TEST(SimpLexDifferentialTest, MatchesBothModelsWhereTheEngineTableGrows) {
+  for (unsigned int seed = 1; seed <= 48; ++seed) {
+    std::mt19937 random(seed);
+    const auto between = [&random](int low, int high) {
+      return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    std::string letters;
+    while (letters.size() < 3) {
+      const char letter = static_cast<char>(between(1, 255));
+      if (letters.find(letter) == std::string::npos) letters += letter;
+    }
+    PatternList patterns;
+    const int count = between(180, 200);
+    for (int i = 0; i < count; ++i) {
+      std::string text;
+      const int length = between(1, 12);
+      for (int k = 0; k < length; ++k) text += letters[static_cast<std::size_t>(between(0, 2))];
+      patterns.emplace_back(text, i + 1);
+    }
+    std::string alphabet;
+    for (int byte = 1; byte < 256; ++byte) alphabet += static_cast<char>(byte);
+    patterns.emplace_back(alphabet, count + 1);
+    std::string input;
+    for (int i = 0; i < 3000; ++i) input += letters[static_cast<std::size_t>(between(0, 2))];
+
+    Log log;
+    lexer_test::RecordingLexer lexer(&log);
+    Log plainLog;
+    PlainLexer plain(&plainLog, nullptr, nullptr);
+    for (const auto& p : patterns) {
+      lexer.Add(p.first.c_str(), p.second);
+      plain.Add(p.first, p.second);
+    }
+    lexer.FeedBuffer(input);
+    lexer.End();
+    plainLog.call = 1;
+    plain.Input(input.data(), input.size());
+    plainLog.call = 2;
+    plain.Flush();
+    ASSERT_EQ(Stream(log), BruteForce(patterns, input)) << "seed " << seed;
+    ASSERT_TRUE(log.events == plainLog.events) << "seed " << seed << ": " << FirstDifference(log, plainLog);
+  }
+}
+
 TEST(SimpLexDifferentialTest, MatchesThePlainLexerWithChangesMidStreamAndWrittenStates) {
   RunOptions options;
   options.chunks = true;
