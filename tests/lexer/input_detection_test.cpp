@@ -19,8 +19,9 @@ struct CanInput<Argument, std::void_t<decltype(std::declval<SimpLex&>().Input(st
 template <class Argument, class = void>
 struct CanInputBuffer : std::false_type {};
 template <class Argument>
-struct CanInputBuffer<Argument, std::void_t<decltype(std::declval<SimpLex&>().Input(
-                                    std::declval<Argument>(), std::size_t{1}))>> : std::true_type {};
+struct CanInputBuffer<
+    Argument, std::void_t<decltype(std::declval<SimpLex&>().Input(std::declval<Argument>(), std::size_t{1}))>>
+    : std::true_type {};
 
 template <class = void, class = void>
 struct CanInputZero : std::false_type {};
