@@ -12,7 +12,8 @@
 // flush, reset, write states as a derived class may, add patterns part-way
 // through the input, change the list keeping its count (announced, as the
 // contract asks; often leaving it out of length order), and swap the lexer
-// for a copy or an assigned lexer, which
+// for a copy or an assigned lexer (now and then an assignment that fails
+// part-way), which
 // must go on exactly where it was. Output overrides call back into the lexer
 // (Input, Flush, Reset, AddPattern, assignment, one that empties the list, a
 // written state) or throw, by
@@ -22,6 +23,7 @@
 #include <cstddef>  // std::size_t
 #include <cstdint>  // std::uint64_t
 #include <memory>   // std::unique_ptr
+#include <new>      // std::bad_alloc
 #include <random>
 #include <string>
 #include <utility>  // std::pair
@@ -344,12 +346,46 @@ class Run {
       next.reset(new ScriptedLexer(&scratch, nullptr, nullptr));
       next->Add("\x01\x02\x03", -1);
       next->Input('\x01');
-      *next = *mLexer;
-      mTrace += " assign";
+      if (tevrin_test::InjectionReachesLibrary() && Between(0, 2) == 0) {
+        FailingAssignment(*next);
+      } else {
+        *next = *mLexer;
+        mTrace += " assign";
+      }
     }
     next->SetLog(&mLog);
     mLexer = std::move(next);
     mBuildDue = true;  // a copy of an engine not yet built is built by its first call
+  }
+
+  // An assignment with one of its allocations failing: the target is then as
+  // it was, or idle with a leading part of the source's records, and from
+  // there on lexes as a lexer with just those records (the model takes
+  // them over).
+  void FailingAssignment(ScriptedLexer& target) {
+    const std::size_t failing = static_cast<std::size_t>(Between(0, 2 * mPlain->PatternCount() + 8));
+    tevrin_test::FailAllocation(failing);
+    bool failed = false;
+    try {
+      target = *mLexer;
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+    tevrin_test::StopFailing();
+    if (!failed) {
+      mTrace += " assign";
+      return;
+    }
+    mChanged = true;
+    target.SetSource(mScript.get());
+    target.SetOther(mOtherLexer.get());
+    PlainLexer::PatternList held;
+    for (unsigned int i = 0; i < target.PatternCount(); ++i) {
+      const Tevrin33::KXString& text = target.PatternAt(i).mText;
+      held.emplace_back(std::string(text.Access(), text.Length()), target.PatternAt(i).mToken);
+    }
+    mPlain->Reload(held, target.Now());
+    mTrace += " failed-assign(" + std::to_string(failing) + "," + std::to_string(held.size()) + ")";
   }
 
   // Makes one call on both lexers and compares what they did.

@@ -139,6 +139,7 @@ class ScriptedLexer : public SimpLex {
   unsigned int PatternCount() const { return mPatterns.Count(); }
   const Pattern& PatternAt(unsigned int i) const { return *static_cast<const Pattern*>(mPatterns.Get(i)); }
   void SetLog(Log* log) { mLog = log; }
+  void SetSource(const ActionSource* source) { mSource = source; }
   void SetOther(const ScriptedLexer* other) { mOther = other; }
   // Whether a call back since the last ask allocated (AddPattern, assignment,
   // the exception thrown).
@@ -304,6 +305,11 @@ class PlainLexer {
     mPatterns = other.mPatterns;
     mIndex = other.mIndex;
     mMatched = other.mMatched;
+  }
+  // Takes over a list (in list order) and a state, as a lexer left so holds them.
+  void Reload(const PatternList& patterns, State state) {
+    mPatterns = patterns;
+    Write(state);
   }
   void Change(ListChange change, const std::string& text) {
     if (change.second == ListChange::kNoSwap)
