@@ -45,9 +45,10 @@
 /// Re-entrancy: an Output override sees the state at that output (for a token,
 /// the completed pattern's index and its full length; for a character, the
 /// number of patterns and 0) and may call Reset. It may also call Input, Flush
-/// or AddPattern, or assign the lexer, without anything being read out of
-/// range: the state at an output is no partial match, so Input starts from
-/// idle and Flush finds nothing to settle. When the override returns, the
+/// or AddPattern, change the list and call PatternsChanged, or assign the
+/// lexer, without anything being read out of range: the state at an output
+/// is no partial match, so Input starts from idle and Flush finds nothing to
+/// settle. When the override returns, the
 /// outer call makes its own state change, which drops whatever the inner call
 /// left pending, and goes on with the patterns the lexer now has. An
 /// exception from an override leaves the state that the override saw.
