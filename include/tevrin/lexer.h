@@ -133,12 +133,8 @@ class TEVRIN_EXPORT SimpLex {
   template <
       class Text,
       std::enable_if_t<std::is_same<Text, const char*>::value || std::is_same<Text, char*>::value, int> = 0>
-#ifdef __cpp_deleted_function
   void Input(Text text) =
-      delete ("SimpLex::Input takes one character, or a buffer and its length: Input(text, length)");
-#else
-  void Input(Text text) = delete;
-#endif
+      TEVRIN_DELETED("SimpLex::Input takes one character, or a buffer and its length: Input(text, length)");
   /// Drops a pending partial match without output: idle again. The patterns
   /// stay.
   virtual void Reset();
