@@ -1,17 +1,20 @@
 // Fuzz target for SimpLex: random patterns over a small alphabet drawn from
-// the whole 8-bit range (NUL included), input fed one character at a time and
-// in buffers, Flush, Reset, states written as a derived class may write them,
-// patterns added mid-match, copies and assignments mid-stream, and Output
-// overrides that call back into the lexer (Input, Flush, Reset, AddPattern,
-// assignment, a written state) or throw. Every call is compared with the plain
-// step-by-step lexer, which follows the same call backs: each output, the call
-// it arrives in and the state it sees, the state after the call, whether the
-// call threw, and the pattern list. The match interface (Scan and Finish, in
-// buffers of any length, mixed with the rest on the same stream) is held to
-// the model fed the same characters one at a time with its call backs off,
-// as no Output override runs there.
+// the whole 8-bit range (NUL included, inside texts too), input fed one
+// character at a time and in buffers, Flush, Reset, states written as a
+// derived class may write them, patterns added mid-match, lists changed
+// keeping their count (announced), copies and assignments mid-stream, and
+// Output overrides that call back into the lexer (Input, Flush, Reset,
+// AddPattern, assignment, one that empties the list, a change of the list, a
+// written state) or throw. Every call is compared with the plain
+// step-by-step lexer, which follows the same call backs: each output, the
+// call it arrives in and the state it sees, the state after the call,
+// whether the call threw, and the pattern list. The match interface (Scan
+// and Finish, in buffers of any length, mixed with the rest on the same
+// stream) is held to the model fed the same characters one at a time with
+// its call backs off, as no Output override runs there.
 #include <cstddef>  // std::size_t
 #include <cstdint>  // std::uint8_t, std::uint64_t
+#include <cstring>  // std::memcmp
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,6 +71,7 @@ class LexerFuzz {
     Copy,        // a copy constructed mid-stream
     Assign,      // mid-stream, to itself included
     Recreate,    // a lexer destroyed and a new one in its place
+    ChangeList,  // a text replaced or two records swapped, announced
     ScanBuffer,  // the match interface
     Finish,
     Count
@@ -75,7 +79,7 @@ class LexerFuzz {
   static constexpr tevrin_fuzz::Weighted<Op> kOperations[] = {
       {Op::InputChar, 7}, {Op::AddPattern, 1}, {Op::InputBuffer, 1}, {Op::Flush, 1},
       {Op::Reset, 1},     {Op::WriteState, 1}, {Op::Copy, 1},        {Op::Assign, 1},
-      {Op::Recreate, 1},  {Op::ScanBuffer, 3}, {Op::Finish, 1},
+      {Op::Recreate, 1},  {Op::ChangeList, 1}, {Op::ScanBuffer, 3},  {Op::Finish, 1},
   };
 
   explicit LexerFuzz(tevrin_fuzz::OpReader& in) : mIn(in) {
@@ -111,6 +115,8 @@ class LexerFuzz {
         return Copy(l);
       case Op::Assign:
         return Assign(l);
+      case Op::ChangeList:
+        return ChangeList(l);
       case Op::ScanBuffer:
         return ScanBuffer(l);
       case Op::Finish:
@@ -138,7 +144,7 @@ class LexerFuzz {
 
   Action ReadAction() {
     Action action;
-    action.kind = static_cast<Action::Kind>(1 + mIn.Below(Action::kThrow));
+    action.kind = static_cast<Action::Kind>(1 + mIn.Below(Action::kChange));
     action.length = 1 + mIn.Below(5);
     for (unsigned int k = 0; k < action.length; ++k) action.text[k] = Character();
     action.token = 100 + static_cast<int>(mIn.Below(50));
@@ -200,20 +206,25 @@ class LexerFuzz {
     for (unsigned int i = 0; i < pair.plain->PatternCount(); ++i) {
       const SimpLex::Pattern& p = pair.lexer->PatternAt(i);
       FUZZ_CHECK(p.mToken == pair.plain->Patterns()[i].second);
-      FUZZ_CHECK(p.mText == pair.plain->Patterns()[i].first.c_str());
+      const std::string& text = pair.plain->Patterns()[i].first;
+      FUZZ_CHECK(p.mText.Length() == text.size() &&
+                 std::memcmp(p.mText.Access(), text.data(), text.size()) == 0);
     }
   }
 
-  // AddPattern, also mid-match; a NUL in the text ends it.
+  // AddPattern, also mid-match. A NUL in the text ends it, or, as a derived
+  // class may write it, stays inside it.
   void AddPattern(unsigned int l) {
     Pair& pair = mPairs[l];
     if (pair.plain->PatternCount() >= kMostPatterns) return;
     std::string text;
-    const unsigned int length = mIn.Below(7);
+    const unsigned int code = mIn.Below(14);
+    const unsigned int length = code % 7;
     for (unsigned int k = 0; k < length; ++k) text.push_back(Character());
+    if (code < 7) text = text.c_str();
     const int token = static_cast<int>(mIn.Below(64)) - 8;
-    pair.lexer->Add(Tevrin33::KXString(text.c_str()), token);
-    pair.plain->Add(text.c_str(), token);
+    pair.lexer->Add(lexer_test::TextOf(text), token);
+    pair.plain->Add(text, token);
     Check(l);
   }
 
@@ -274,6 +285,21 @@ class LexerFuzz {
                                               [&](unsigned int i) { return pair.plain->LengthOf(i); });
     pair.lexer->Write(state);
     pair.plain->Write(state);
+  }
+
+  // The list changed keeping its count, as a derived class may, and
+  // announced; often out of length order afterwards.
+  void ChangeList(unsigned int l) {
+    Pair& pair = mPairs[l];
+    const unsigned int pick[2] = {mIn.Byte(), mIn.Byte()};
+    std::string text;
+    const unsigned int length = 1 + mIn.Below(6);
+    for (unsigned int k = 0; k < length; ++k) text.push_back(Character());
+    if (pair.plain->PatternCount() == 0) return;
+    const lexer_test::ListChange change = lexer_test::PickChange(pick, pair.plain->PatternCount());
+    pair.lexer->Change(change, lexer_test::TextOf(text));
+    pair.plain->Change(change, text);
+    Check(l);
   }
 
   // A copy constructed mid-stream takes the place of lexer l.

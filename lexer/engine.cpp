@@ -9,13 +9,60 @@
 #include "engine.h"
 
 #include <algorithm>  // std::max, std::min, std::sort
-#include <cstring>    // std::memcmp
+#include <cstdio>     // std::fprintf, the message of a change not announced
+#include <cstdlib>    // std::abort
+#include <cstring>    // std::memchr, std::memcmp
 #include <numeric>    // std::iota
+#include <stdexcept>  // std::length_error, a list beyond the engine's 32-bit numbers
 
-// The records' texts as the build reads them.
+namespace {
+
+// How many leading characters of a text input can match: those before its
+// first NUL.
+std::uint32_t ReachOf(const unsigned char* text, std::uint32_t length) {
+  if (length == 0) return 0;
+  const void* nul = std::memchr(text, 0, length);
+  return nul == nullptr ? length : static_cast<std::uint32_t>(static_cast<const unsigned char*>(nul) - text);
+}
+
+// The engine's numbers are 32 bits wide: a record's number (kept as ~number
+// in a 32-bit signed base), a position among all the texts' characters, and
+// a slot of the table (indexed from a signed base). A list beyond them is
+// refused before anything is allocated, a table that would outgrow them as
+// soon as it would.
+constexpr std::uint64_t kMostRecords = 0x7FFFFFFF;
+constexpr std::uint64_t kMostCharacters = 0xFFFFFFFF;
+constexpr std::uint64_t kMostSlots = 0x7FFFFFFF;
+
+void CheckListLimits(const CVArray& patterns) {
+  const std::uint64_t count = patterns.Count();
+  if (count > kMostRecords)
+    throw std::length_error("SimpLex: more than 2^31 - 1 patterns, beyond what the matching engine numbers");
+  std::uint64_t total = 0;
+  for (std::uint32_t i = 0; i < count; ++i)
+    total += static_cast<const SimpLex::Pattern*>(patterns.Get(static_cast<unsigned int>(i)))->mText.Length();
+  if (total > kMostCharacters)
+    throw std::length_error(
+        "SimpLex: the patterns' texts add up to 2^32 characters or more, beyond what the matching engine "
+        "indexes");
+}
+
+void CheckTableLimit(std::size_t slots) {
+  if (slots > kMostSlots)
+    throw std::length_error("SimpLex: the matching engine's table would need more than 2^31 - 1 slots");
+}
+
+}  // namespace
+
+// The records' texts as the build reads them, with how much of each input
+// can match: up to its first NUL, since NUL never matches. A record whose
+// text stops short of its length (or is empty) completes nowhere: it only
+// keeps the node it reaches pending.
 struct SimpLex::Engine::Texts {
   std::vector<const unsigned char*> chars;
   std::vector<std::uint32_t> lengths;
+  std::vector<std::uint32_t> reach;
+  std::vector<std::uint8_t> completes;
 };
 
 SimpLex::Engine::Texts SimpLex::Engine::ReadTexts(const CVArray& patterns) {
@@ -23,10 +70,14 @@ SimpLex::Engine::Texts SimpLex::Engine::ReadTexts(const CVArray& patterns) {
   Texts texts;
   texts.chars.resize(count);
   texts.lengths.resize(count);
+  texts.reach.resize(count);
+  texts.completes.resize(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     const Pattern* record = static_cast<const Pattern*>(patterns.Get(i));
     texts.chars[i] = reinterpret_cast<const unsigned char*>(record->mText.Access());
     texts.lengths[i] = record->mText.Length();
+    texts.reach[i] = ReachOf(texts.chars[i], texts.lengths[i]);
+    texts.completes[i] = texts.reach[i] == texts.lengths[i] && texts.lengths[i] != 0;
   }
   return texts;
 }
@@ -36,9 +87,10 @@ SimpLex::Engine::Texts SimpLex::Engine::ReadTexts(const CVArray& patterns) {
 // of that order, those that end at the node first, and its children's
 // ranges follow in class order.
 struct SimpLex::Engine::Keys {
-  std::vector<std::uint32_t> record;  // by rank: the record
-  std::vector<std::uint32_t> start;   // by rank: the first class; one more ends the last
-  std::vector<std::uint8_t> classes;  // the keys one after another, so that the layout reads memory in order
+  std::vector<std::uint32_t> record;   // by rank: the record
+  std::vector<std::uint8_t> complete;  // by rank: whether the record completes where its key ends
+  std::vector<std::uint32_t> start;    // by rank: the first class; one more ends the last
+  std::vector<std::uint8_t> classes;   // the keys one after another, so that the layout reads memory in order
   std::uint32_t Length(std::uint32_t rank) const { return start[rank + 1] - start[rank]; }
   std::uint8_t At(std::uint32_t rank, std::uint32_t k) const { return classes[start[rank] + k]; }
 };
@@ -46,31 +98,38 @@ struct SimpLex::Engine::Keys {
 SimpLex::Engine::Keys SimpLex::Engine::SortedKeys(const Texts& texts, const std::uint8_t (&classOf)[256],
                                                   bool reversed) {
   const std::uint32_t count = static_cast<std::uint32_t>(texts.chars.size());
+  // Forwards every record's key is what input can match of its text;
+  // backwards only the texts that complete count, each whole.
+  const auto keyLength = [&](std::uint32_t i) { return reversed ? texts.lengths[i] : texts.reach[i]; };
   const auto byteAt = [&](std::uint32_t i, std::uint32_t k) {
     return reversed ? texts.chars[i][texts.lengths[i] - 1 - k] : texts.chars[i][k];
   };
   const auto before = [&](std::uint32_t a, std::uint32_t b) {
-    const std::uint32_t shorter = std::min(texts.lengths[a], texts.lengths[b]);
+    const std::uint32_t shorter = std::min(keyLength(a), keyLength(b));
     if (!reversed) {
-      const int order = std::memcmp(texts.chars[a], texts.chars[b], shorter);
+      const int order = shorter == 0 ? 0 : std::memcmp(texts.chars[a], texts.chars[b], shorter);
       if (order != 0) return order < 0;
     } else {
       for (std::uint32_t k = 0; k < shorter; ++k)
         if (byteAt(a, k) != byteAt(b, k)) return byteAt(a, k) < byteAt(b, k);
     }
-    return texts.lengths[a] != texts.lengths[b] ? texts.lengths[a] < texts.lengths[b] : a < b;
+    return keyLength(a) != keyLength(b) ? keyLength(a) < keyLength(b) : a < b;
   };
   Keys keys;
-  keys.record.resize(count);
-  std::iota(keys.record.begin(), keys.record.end(), 0u);
+  for (std::uint32_t i = 0; i < count; ++i)
+    if (!reversed || texts.completes[i] != 0) keys.record.push_back(i);
   std::sort(keys.record.begin(), keys.record.end(), before);
-  keys.start.assign(std::size_t{count} + 1, 0);
-  for (std::uint32_t j = 0; j < count; ++j) keys.start[j + 1] = keys.start[j] + texts.lengths[keys.record[j]];
-  keys.classes.resize(keys.start[count]);
-  for (std::uint32_t j = 0; j < count; ++j) {
+  const std::uint32_t ranks = static_cast<std::uint32_t>(keys.record.size());
+  keys.start.assign(std::size_t{ranks} + 1, 0);
+  keys.complete.resize(ranks);
+  for (std::uint32_t j = 0; j < ranks; ++j) {
+    keys.start[j + 1] = keys.start[j] + keyLength(keys.record[j]);
+    keys.complete[j] = texts.completes[keys.record[j]];
+  }
+  keys.classes.resize(keys.start[ranks]);
+  for (std::uint32_t j = 0; j < ranks; ++j) {
     const std::uint32_t i = keys.record[j];
-    for (std::uint32_t k = 0; k < texts.lengths[i]; ++k)
-      keys.classes[keys.start[j] + k] = classOf[byteAt(i, k)];
+    for (std::uint32_t k = 0; k < keyLength(i); ++k) keys.classes[keys.start[j] + k] = classOf[byteAt(i, k)];
   }
   return keys;
 }
@@ -116,14 +175,15 @@ struct SimpLex::Engine::Layout {
 // its slot from idle. A node without children gets `leafBase(own record)`.
 template <class LeafBase>
 SimpLex::Engine::Layout SimpLex::Engine::LayOut(const Keys& keys, unsigned int classes, LeafBase leafBase) {
-  const std::uint32_t count = static_cast<std::uint32_t>(keys.record.size());
+  const std::uint32_t ranks = static_cast<std::uint32_t>(keys.record.size());
   const std::size_t expected = TrieNodes(keys) + classes;
+  CheckTableLimit(expected);
   Layout layout;
   std::vector<Slot>& slots = layout.slots;
   slots.assign(expected, Slot{0, kNone});
   layout.ownOf.assign(expected, kNone);
   layout.order.reserve(expected);
-  layout.order.push_back(Laid{kRoot, 0, 0, count});
+  layout.order.push_back(Laid{kRoot, 0, 0, ranks});
   const auto isFree = [&slots](std::size_t slot) {
     return slot >= slots.size() || slots[slot].check == kNone;
   };
@@ -135,10 +195,17 @@ SimpLex::Engine::Layout SimpLex::Engine::LayOut(const Keys& keys, unsigned int c
   for (std::size_t at = 0; at < layout.order.size(); ++at) {
     const Laid node = layout.order[at];
     std::uint32_t begin = node.begin;
-    for (; begin < node.end && keys.Length(begin) == node.depth; ++begin)
-      layout.ownOf[node.slot] = std::min(layout.ownOf[node.slot], keys.record[begin]);
+    bool stopsOpen = false;  // a record stops here without completing: the node stays pending
+    for (; begin < node.end && keys.Length(begin) == node.depth; ++begin) {
+      if (keys.complete[begin] != 0)
+        layout.ownOf[node.slot] = std::min(layout.ownOf[node.slot], keys.record[begin]);
+      else
+        stopsOpen = true;
+    }
     if (begin == node.end) {
-      slots[node.slot].base = leafBase(layout.ownOf[node.slot]);
+      // Pending without children (every character fails here, and base 0
+      // finds only the root's children, never one of this node), or a leaf.
+      slots[node.slot].base = stopsOpen ? 0 : leafBase(layout.ownOf[node.slot]);
       continue;
     }
     childClasses.clear();
@@ -164,6 +231,7 @@ SimpLex::Engine::Layout SimpLex::Engine::LayOut(const Keys& keys, unsigned int c
       }
     }
     size = std::max(size, base + classes);
+    CheckTableLimit(size);
     if (size > slots.size()) {
       const std::size_t grown = std::max(size, 2 * slots.size());
       slots.resize(grown, Slot{0, kNone});
@@ -196,6 +264,7 @@ std::uint32_t SimpLex::Engine::ChildOf(const std::vector<Slot>& slots, std::uint
 
 SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
     : generation(gen), count(patterns.Count()), classOf(), startsPattern(), startCount(0), startBytes() {
+  CheckListLimits(patterns);
   const Texts texts = ReadTexts(patterns);
   pathStart.assign(std::size_t{count} + 1, 0);
   for (std::uint32_t i = 0; i < count; ++i) pathStart[i + 1] = pathStart[i] + texts.lengths[i];
@@ -209,14 +278,29 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
   FindStarts();
   MapPaths(texts);
   BuildReverse(texts, classes);
+  if (TEVRIN_LEXER_CHECKS_CHANGES) {
+    built.resize(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+      built[i] = Built{reinterpret_cast<const char*>(texts.chars[i]), texts.lengths[i]};
+  }
 }
 
-// Byte classes: the bytes that occur in some pattern, numbered from 1 in
-// byte order; every other byte shares class 0, on which nothing moves.
+SimpLex::Engine::Engine(OutOfOrder verdict, std::uint64_t gen)
+    : generation(gen),
+      count(kNone),
+      outOfOrder(verdict.records),
+      classOf(),
+      startsPattern(),
+      startCount(0),
+      startBytes() {}
+
+// Byte classes: the bytes that input can match in some pattern, numbered
+// from 1 in byte order; every other byte shares class 0, on which nothing
+// moves (NUL always among them).
 unsigned int SimpLex::Engine::NumberClasses(const Texts& texts) {
   bool present[256] = {};
   for (std::uint32_t i = 0; i < count; ++i)
-    for (std::uint32_t k = 0; k < texts.lengths[i]; ++k) present[texts.chars[i][k]] = true;
+    for (std::uint32_t k = 0; k < texts.reach[i]; ++k) present[texts.chars[i][k]] = true;
   unsigned int classes = 1;
   for (unsigned int byte = 1; byte < 256; ++byte) {
     if (!present[byte]) continue;
@@ -292,7 +376,8 @@ void SimpLex::Engine::MapPaths(const Texts& texts) {
   pathNodes.assign(pathStart[count], kNone);
   for (std::uint32_t i = 0; i < count; ++i) {
     std::uint32_t slot = kRoot;
-    for (std::uint32_t k = 1; k < texts.lengths[i]; ++k) {
+    const std::uint32_t deepest = std::min(texts.lengths[i] - (texts.lengths[i] != 0), texts.reach[i]);
+    for (std::uint32_t k = 1; k <= deepest; ++k) {
       slot = static_cast<std::uint32_t>(slots[slot].base) + classOf[texts.chars[i][k - 1]];
       if (firstOf[slot] == i) pathNodes[pathStart[i] + k] = slot;
     }
@@ -341,15 +426,32 @@ const SimpLex::Engine* SimpLex::Engine::Rebuild(SimpLex& lexer) {
   if (count == 0) return nullptr;
   // The trie stands for trying the records in list order only when the
   // longer texts come first, as AddPattern keeps them.
-  for (std::uint32_t i = 1; i < count; ++i) {
-    if (static_cast<const Pattern*>(patterns.Get(i - 1))->mText.Length() <
-        static_cast<const Pattern*>(patterns.Get(i))->mText.Length())
-      return nullptr;
+  bool ordered = true;
+  for (std::uint32_t i = 1; i < count && ordered; ++i) {
+    ordered = static_cast<const Pattern*>(patterns.Get(i - 1))->mText.Length() >=
+              static_cast<const Pattern*>(patterns.Get(i))->mText.Length();
   }
   // Numbered past the engine it replaces, so that an outer call holding that
   // one sees the change even if the new one lands at the same address.
-  Engine* engine = new Engine(patterns, (lexer.mEngine != nullptr ? lexer.mEngine->generation : 0) + 1);
+  const std::uint64_t generation = (lexer.mEngine != nullptr ? lexer.mEngine->generation : 0) + 1;
+  Engine* engine = ordered ? new Engine(patterns, generation) : new Engine(OutOfOrder{count}, generation);
   Retire(lexer.mEngine);
   lexer.mEngine = engine;
-  return engine;
+  return ordered ? engine : nullptr;
+}
+
+void SimpLex::Engine::CheckRecords(const SimpLex& lexer) {
+  const Engine* engine = lexer.mEngine;
+  const std::uint32_t count = lexer.mPatterns.Count();
+  if (engine == nullptr || engine->count != count || engine->built.size() != count) return;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const Pattern* record = static_cast<const Pattern*>(lexer.mPatterns.Get(i));
+    const Built& was = engine->built[i];
+    if (record->mText.Access() == was.text && record->mText.Length() == was.length) continue;
+    std::fprintf(stderr,
+                 "SimpLex: record %u of mPatterns changed without PatternsChanged(), which a derived class "
+                 "calls after changing the list other than by AddPattern\n",
+                 static_cast<unsigned int>(i));
+    std::abort();
+  }
 }

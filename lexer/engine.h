@@ -32,6 +32,16 @@
 
 #include "tevrin/lexer.h"
 
+#ifdef NDEBUG
+#define TEVRIN_LEXER_CHECKS_CHANGES 0
+#else
+// Debug builds record what each engine was built from, and every Input and
+// Flush (and the scan after every output) checks that the list still holds
+// it while the count is kept: a change a derived class did not announce
+// with PatternsChanged() aborts with a message there.
+#define TEVRIN_LEXER_CHECKS_CHANGES 1
+#endif
+
 class TEVRIN_NO_EXPORT SimpLex::Engine {
  public:
   /// No node, no record.
@@ -80,6 +90,13 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// the total length of the texts (with a sort of the records). On an
   /// allocation failure the exception reaches the caller and nothing leaks.
   Engine(const CVArray& patterns, std::uint64_t generation);
+  /// No tables, only the verdict that a list of `records` records is out of
+  /// length order: ForList serves it by the plain procedure, without looking
+  /// at the list again, until the list changes.
+  struct OutOfOrder {
+    std::uint32_t records;
+  };
+  Engine(OutOfOrder verdict, std::uint64_t generation);
   Engine(const Engine&) = default;
   Engine& operator=(const Engine&) = delete;
 
@@ -87,15 +104,42 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// lexer's previous one released) when the list has changed since the last
   /// build: the one allocation Input and Flush make. Null when the lexer has
   /// no patterns, or a list that a derived class left out of length order,
-  /// which the plain procedure serves. On an allocation failure the exception
-  /// reaches the caller and the lexer is unchanged.
+  /// which the plain procedure serves (the verdict kept until the list
+  /// changes). On an allocation failure the exception reaches the caller and
+  /// the lexer is unchanged.
   static const Engine* ForList(SimpLex& lexer) {
     const Engine* engine = lexer.mEngine;
-    if (engine != nullptr && engine->count == lexer.mPatterns.Count()) return engine;
+    const std::uint32_t count = lexer.mPatterns.Count();
+    CheckUnchanged(lexer);
+    // An empty list has no engine: its characters pass through without a
+    // state change, which only the plain procedure's caller makes right.
+    if (engine != nullptr && count != 0) {
+      if (engine->count == count) return engine;
+      if (engine->outOfOrder == count) return nullptr;
+    }
     return Rebuild(lexer);
   }
   /// ForList's build, out of line.
   static const Engine* Rebuild(SimpLex& lexer);
+  /// In a debug build, aborts with a message when the lexer's engine counts
+  /// as current (its count is the list's) but the record at some index no
+  /// longer holds the text it was built from: a change PatternsChanged() did
+  /// not announce. Nothing otherwise. (Records that trade places with the
+  /// same text change nothing the engine gives: it reads tokens from the
+  /// list as it is. Copies of a lexer share their records' texts, so an
+  /// engine copied with them still passes.)
+  static void CheckUnchanged(const SimpLex& lexer) {
+    if (TEVRIN_LEXER_CHECKS_CHANGES) CheckRecords(lexer);
+  }
+  static void CheckRecords(const SimpLex& lexer);
+  /// Makes the engine describe no list, so that the next Input or Flush
+  /// builds another, and numbers it anew, so that an outer call holding it
+  /// sees the change.
+  void Invalidate() {
+    count = kNone;
+    outOfOrder = kNone;
+    ++generation;
+  }
 
   /// The pending node for the partial match (index, matched), or kNone when
   /// that state is not one that input alone reaches from idle. Requires:
@@ -167,8 +211,12 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// after each Output to learn whether an inner call replaced the engine.
   std::uint64_t generation;
   /// The number of records described; the engine serves a lexer only while
-  /// its list has exactly this many.
+  /// its list has exactly this many. kNone once it describes no list, and
+  /// for a verdict.
   std::uint32_t count;
+  /// For a verdict, the number of records of the list found out of length
+  /// order; kNone for an engine with tables.
+  std::uint32_t outOfOrder = kNone;
   /// Byte -> class: 0 for bytes in no pattern (NUL among them), else 1..classes-1.
   std::uint8_t classOf[256];
   /// Byte -> whether some pattern begins with it; how many bytes do, and
@@ -186,6 +234,13 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// Per record index i and k < its length: the node at depth k on its path
   /// when (i, k) is that node's pending state, else kNone (always for k 0).
   std::vector<std::uint32_t> pathNodes;
+  /// In a debug build, the text of each record when the engine was built:
+  /// CheckRecords compares. Empty otherwise.
+  struct Built {
+    const char* text;
+    std::uint32_t length;
+  };
+  std::vector<Built> built;
 
   /// The reversed texts as a trie over the same classes with failure links
   /// (BuildReverse), for the backward pass over a buffer: read from right to

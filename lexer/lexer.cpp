@@ -22,6 +22,12 @@ const SimpLex::Pattern* RecordAt(const CVArray& patterns, unsigned int index) {
   return static_cast<const SimpLex::Pattern*>(patterns.Get(index));
 }
 
+// Whether `ch` is the character of `text` at `at`, `at` less than its length.
+// NUL never is: a text with NUL inside can be matched up to the NUL only.
+bool Continues(const KXString& text, unsigned int at, unsigned char ch) {
+  return ch != 0 && static_cast<unsigned char>(text[at]) == ch;
+}
+
 // Whether (index, matched) is a partial match of one of `patterns`.
 bool IsPartialMatch(const CVArray& patterns, unsigned int index, unsigned int matched) {
   return matched > 0 && index < patterns.Count() && matched < RecordAt(patterns, index)->mText.Length();
@@ -258,6 +264,12 @@ class SimpLex::Engine::Scan {
   [[gnu::noinline]] static void Mismatch(SimpLex& lexer, const Engine* engine, std::uint32_t node,
                                          std::uint32_t index, std::uint32_t matched, char ch) {
     const KXString held(RecordAt(lexer.mPatterns, index)->mText);  // an Output override may free the record
+    if (matched >= held.Length()) {
+      // The record's text is no longer the one the engine knew (a change
+      // that was not announced): the state is no partial match of it.
+      FeedOne(lexer, ch);
+      return;
+    }
     const Slot* const slots = engine->slots.data();
     const Node* const nodes = engine->nodes.data();
     const std::uint32_t count = engine->count;
@@ -354,6 +366,7 @@ class SimpLex::Engine::Scan {
   // while the lexer still points at it (it may have been freed otherwise).
   static bool Outdated(const SimpLex& lexer, const Engine* engine, std::uint64_t generation,
                        std::uint32_t count) {
+    CheckUnchanged(lexer);
     const bool same = (lexer.mEngine == engine) & (lexer.mPatterns.Count() == count);
     return !same || engine->generation != generation;
   }
@@ -869,10 +882,9 @@ class SimpLex::Engine::Scan {
       const unsigned char top = mText.At(mPos);
       const std::uint32_t count = mLexer.mPatterns.Count();
       if (mMatched == 0) {
-        // Patterns that begin with another character fail here giving back nothing.
-        while (mIndex < count &&
-               static_cast<unsigned char>(RecordAt(mLexer.mPatterns, mIndex)->mText.Access()[0]) != top)
-          ++mIndex;
+        // Patterns that begin with another character fail here giving back
+        // nothing; NUL begins none.
+        while (mIndex < count && !Continues(RecordAt(mLexer.mPatterns, mIndex)->mText, 0, top)) ++mIndex;
         if (mIndex == count) {
           mEmit.Char(count, mText.Address(mPos));
           ++mPos;
@@ -881,7 +893,7 @@ class SimpLex::Engine::Scan {
         }
       }
       const Pattern* const record = RecordAt(mLexer.mPatterns, mIndex);
-      if (static_cast<unsigned char>(record->mText.Access()[mMatched]) == top) {
+      if (Continues(record->mText, mMatched, top)) {
         ++mPos;
         if (++mMatched == record->mText.Length()) {
           mEmit.Token(mIndex, mMatched);
@@ -956,6 +968,7 @@ class SimpLex::Engine::Scan {
 // previous batch, then text[at..]) until the batch is full or the text ends.
 std::size_t SimpLex::Engine::ScanItems(SimpLex& lexer, const char* text, std::size_t length,
                                        ScanCursor& cursor, ScanItem* items) {
+  CheckUnchanged(lexer);
   Items emit(lexer.mPatterns, items);
   const char* const given = text + cursor.at;
   const std::size_t givenLength = length - cursor.at;
@@ -1010,6 +1023,7 @@ void SimpLex::Engine::Advance(ScanCursor& cursor, const char* held, std::size_t 
 // Flush's rounds, each settling the pending match: the output its mismatch
 // makes, then the rest of the held characters lexed again.
 std::size_t SimpLex::Engine::FinishItems(SimpLex& lexer, ScanCursor& cursor, ScanItem* items) {
+  CheckUnchanged(lexer);
   Items emit(lexer.mPatterns, items);
   // No window of the backward pass from a Scan before: its text may be gone.
   if (cursor.heldLength == 0 && lexer.mEngine != nullptr) lexer.mEngine->windowEnd = nullptr;
@@ -1083,33 +1097,31 @@ SimpLex::~SimpLex() {
 SimpLex& SimpLex::operator=(const SimpLex& other) {
   if (&other == this) return *this;
   const unsigned int count = other.mPatterns.Count();
-  // The new engine first, so that a failure here leaves this lexer as it
-  // was: the source's when it is current, else (once this lexer has had an
-  // engine) an empty one that only carries the generation on, since an outer
-  // call may hold the one it replaces; the first Input or Flush builds the
-  // real one.
-  const std::uint64_t generation = (mEngine != nullptr ? mEngine->generation : 0) + 1;
+  // A copy of the source's engine when it is current, made first so that a
+  // failure here leaves this lexer as it was. It is installed only once
+  // every record is copied: an engine never describes another list.
   std::unique_ptr<Engine> engine;
-  if (other.mEngine != nullptr && other.mEngine->count == count)
-    engine.reset(new Engine(*other.mEngine));
-  else if (mEngine != nullptr)
-    engine.reset(new Engine(CVArray(), generation));
-  if (engine) engine->generation = generation;
+  if (other.mEngine != nullptr && other.mEngine->count == count) engine.reset(new Engine(*other.mEngine));
 
   const unsigned int own = mPatterns.Count();
   for (unsigned int i = 0; i < own; ++i) delete static_cast<Pattern*>(mPatterns.Get(i));
   mPatterns.Clear();
-  Engine::Retire(mEngine);
-  mEngine = engine.release();
+  // Kept, describing no list: an outer call that holds it sees the change.
+  if (mEngine != nullptr) mEngine->Invalidate();
   mPatternIndex = 0;
   mMatched = 0;
 
   // A failure from here on leaves this lexer idle with the records copied so
-  // far, which the engine no longer describes: the next Input or Flush builds
-  // one for them.
+  // far and no engine for them: the next Input or Flush builds one.
   for (unsigned int i = 0; i < count; ++i) {
     std::unique_ptr<Pattern> copy(new Pattern(*RecordAt(other.mPatterns, i)));
     if (mPatterns.Append(copy.get())) copy.release();
+  }
+  if (engine) {
+    // Numbered past the one it replaces, which an outer call may hold.
+    engine->generation = (mEngine != nullptr ? mEngine->generation : 0) + 1;
+    Engine::Retire(mEngine);
+    mEngine = engine.release();
   }
   mPatternIndex = other.mPatternIndex;
   mMatched = other.mMatched;
@@ -1140,9 +1152,10 @@ void SimpLex::Input(char ch) {
     Output(ch);
     return;
   }
+  Engine::CheckUnchanged(*this);
   const Engine* engine = mEngine;
   if (engine == nullptr || engine->count != count) {
-    engine = Engine::Rebuild(*this);  // the patterns changed since the last build
+    engine = Engine::ForList(*this);  // the patterns changed since the last build, or are out of order
     if (engine == nullptr) {
       Engine::OutputScan::FeedOne(*this, ch);
       return;
@@ -1213,6 +1226,10 @@ std::size_t SimpLex::ScanBatch(const char* text, std::size_t length, ScanCursor&
 
 std::size_t SimpLex::FinishBatch(ScanCursor& cursor, ScanItem* items) {
   return Engine::FinishItems(*this, cursor, items);
+}
+
+void SimpLex::PatternsChanged() {
+  if (mEngine != nullptr) mEngine->Invalidate();
 }
 
 void SimpLex::Reset() {

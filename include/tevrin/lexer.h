@@ -13,15 +13,18 @@
 /// The whole matching state between calls is two numbers, mPatternIndex and
 /// mMatched: held-back characters are rebuilt from the pattern's text when
 /// they must be given back. Characters are compared and passed through as
-/// 8-bit values; NUL never matches. Nothing here throws of its own; when the
-/// global allocator throws (AddPattern, copying and assignment allocate, and
-/// so does the first Input or Flush after the patterns change, which builds
-/// the matching engine), the exception reaches the caller, and so does one
+/// 8-bit values; NUL never matches, not even a NUL inside a pattern's text.
+/// Nothing here throws of its own but std::length_error for a list beyond
+/// the matching engine's 32-bit numbers (see Input); when the global
+/// allocator throws (AddPattern, copying and assignment allocate, and so does
+/// the first Input or Flush after the patterns change, which builds the
+/// matching engine), the exception reaches the caller, and so does one
 /// thrown by an Output override.
 #ifndef TEVRIN_LEXER_H
 #define TEVRIN_LEXER_H
 
-#include <cstddef>  // std::size_t
+#include <cstddef>      // std::size_t
+#include <type_traits>  // std::enable_if_t, std::is_same: the C-string Input refused
 
 #include "tevrin/arrays.h"
 #include "tevrin/base.h"
@@ -42,9 +45,10 @@
 /// Re-entrancy: an Output override sees the state at that output (for a token,
 /// the completed pattern's index and its full length; for a character, the
 /// number of patterns and 0) and may call Reset. It may also call Input, Flush
-/// or AddPattern, or assign the lexer, without anything being read out of
-/// range: the state at an output is no partial match, so Input starts from
-/// idle and Flush finds nothing to settle. When the override returns, the
+/// or AddPattern, change the list and call PatternsChanged, or assign the
+/// lexer, without anything being read out of range: the state at an output
+/// is no partial match, so Input starts from idle and Flush finds nothing to
+/// settle. When the override returns, the
 /// outer call makes its own state change, which drops whatever the inner call
 /// left pending, and goes on with the patterns the lexer now has. An
 /// exception from an override leaves the state that the override saw.
@@ -57,19 +61,23 @@
 /// sort of the patterns), so adding patterns costs no more than keeping the
 /// list in order. Otherwise Input, Scan and Flush allocate nothing and take
 /// amortised constant time per character, whatever the number and length of
-/// the patterns, except where characters must be read again: when a
-/// candidate fails, the characters after the output it settles on are lexed
-/// again (at most the longest pattern's length of them per output).
-/// Input(char) then does up to that length of work per character. The
-/// buffer form and Scan count what they read again, and once it outweighs
-/// what they moved past (by 64 characters) they hand the rest of the buffer
-/// to a backward pass: a window of the text at a time is read from right to
-/// left with an automaton of the reversed texts, which gives for every
-/// position the longest pattern that starts there, and a walk from left to
-/// right follows those answers. Their work per character then stays bounded
-/// whatever the patterns, but for the characters held from before the call
-/// and the last longest-pattern's length of the buffer, which the forward
-/// engine lexes as Input(char) would. A state that input alone does not reach
+/// the patterns, except where a candidate that held characters back fails
+/// and what remains of them after the first output (a shorter pattern that
+/// completes, or the first held character passed through) begins no
+/// pattern: they are lexed again into further outputs, and read again after
+/// each, at most the longest pattern's length of them per output, so that
+/// Input(char)'s work per character stays proportional to that length, never
+/// to its square. The single pattern (xy)^m z over ((xy)^m e)*, which makes
+/// no token, is such a case. The buffer form and Scan count what they read
+/// again, and once it is more than 16 times what they moved past (plus 64
+/// characters) they hand the next window of the buffer to a backward pass:
+/// the window is read from right to left with an automaton of the reversed
+/// texts, which gives for every position the longest pattern that starts
+/// there, and a walk from left to right follows those answers. Their work
+/// per character then stays bounded whatever the patterns, but for the
+/// characters held from before the call and the last longest-pattern's
+/// length of the buffer, which the forward engine lexes as Input(char)
+/// would. A state that input alone does not reach
 /// (written by a derived class, or left by AddPattern while a match was
 /// pending) is stepped by trying the patterns one by one, as the held
 /// characters are given back, until the lexer is next idle. The engine takes
@@ -105,7 +113,8 @@ class TEVRIN_EXPORT SimpLex {
   /// allocation failure the exception reaches the caller, nothing leaks, and
   /// this lexer is either unchanged (the copy of the matching engine failed)
   /// or idle, holding own copies of the records of `other` copied before the
-  /// failure (a leading part of its list, possibly none).
+  /// failure (a leading part of its list, possibly none), which the next
+  /// Input or Flush builds a matching engine for.
   SimpLex& operator=(const SimpLex& other);
 
   /// Feeds one character. Calls Output(int) for each pattern it completes and
@@ -114,7 +123,12 @@ class TEVRIN_EXPORT SimpLex {
   /// the character is output at once. Allocates nothing, except to build the
   /// matching engine when the patterns changed since it was last built (see
   /// Cost): when that allocation fails before any output, std::bad_alloc
-  /// reaches the caller with the lexer unchanged. When an Output override
+  /// reaches the caller with the lexer unchanged. The build refuses, with
+  /// std::length_error and the lexer likewise unchanged, a list in length
+  /// order whose texts add up to 2^32 characters or more, or that holds more
+  /// than 2^31 - 1 records, or whose table would need more than 2^31 - 1
+  /// slots; it refuses again at every Input and Flush until the list is
+  /// changed (a list out of length order has no engine and no such limit). When an Output override
   /// throws, or patterns it added cannot be built for, the exception reaches
   /// the caller, the characters not yet given out are lost, and Reset brings
   /// the lexer back to idle.
@@ -125,6 +139,14 @@ class TEVRIN_EXPORT SimpLex {
   /// null `text` does nothing. Allocates only as Input(char) does; an
   /// exception ends the call as it would end that character's Input(char).
   void Input(const char* text, std::size_t length);
+  /// A C string alone does not compile: use Input(text, length). Deleted for
+  /// character pointers only, so that Input(0) still feeds a NUL rather than
+  /// being ambiguous.
+  template <
+      class Text,
+      std::enable_if_t<std::is_same<Text, const char*>::value || std::is_same<Text, char*>::value, int> = 0>
+  void Input(Text text) =
+      TEVRIN_DELETED("SimpLex::Input takes one character, or a buffer and its length: Input(text, length)");
   /// Drops a pending partial match without output: idle again. The patterns
   /// stay.
   virtual void Reset();
@@ -185,6 +207,9 @@ class TEVRIN_EXPORT SimpLex {
   /// patterns; the matching engine is built again by the next Input or Flush.
   /// Strong guarantee: on an allocation failure the exception reaches the
   /// caller and the lexer is as it was.
+  /// A text with NUL inside its length (written through
+  /// KXString::Access(false)) is held whole: input matches it up to its first
+  /// NUL, which nothing matches, so it never completes.
   /// Requires: the text is not changed in place (KXString::Access(false))
   /// while the lexer holds it.
   void AddPattern(const Tevrin33::KXString& pattern, int token);
@@ -198,11 +223,29 @@ class TEVRIN_EXPORT SimpLex {
   virtual void Output(char ch);
   ///@}
 
+  /// Tells the lexer that a derived class changed mPatterns other than by
+  /// AddPattern: replaced, moved, swapped, inserted or removed records, or
+  /// gave a record another text. The next Input or Flush builds the matching
+  /// engine for the list as it then is (from an Output override: the call in
+  /// progress goes on from idle after that output, with the list as it is).
+  /// The state stays; one that is no partial match of the changed list
+  /// counts as idle. Constant time, allocates nothing, never throws.
+  ///
+  /// The contract: the lexer notices by itself only a change of the number
+  /// of records; after any other change the derived class calls this before
+  /// the lexer next reads the list (the next Input or Flush, or the return of
+  /// the Output override that made it). Otherwise the lexer goes on matching
+  /// the list as it was (wrong tokens, never a read outside a record's
+  /// current text); debug builds of the library check at every Input, Flush
+  /// and output and abort with a message.
+  void PatternsChanged();
+
   /// Pattern* records ordered by decreasing text length, among equal lengths
   /// the one added last first; never holds null. Granularity 16. Derived
-  /// classes read it; only AddPattern adds to it (a list changed otherwise is
-  /// matched by trying its patterns one by one while its count differs from
-  /// the one the engine was built for).
+  /// classes read it and may change it, calling PatternsChanged() after
+  /// doing so; a list they left out of length order is matched by trying
+  /// its patterns one by one, as the plain procedure does (the order is
+  /// checked once, in the first Input or Flush after the list changes).
   CVArray mPatterns;
   ///@{
   /// The matching state: mPatternIndex is the index of the pattern being
@@ -245,9 +288,9 @@ class TEVRIN_EXPORT SimpLex {
   class Engine;
   /// Added to the members above: the matching engine for mPatterns, built by
   /// the first Input or Flush after the list changes (copied with the lexer
-  /// when it is current). Owned; null until first built. Input and Flush try
-  /// the patterns in order when a derived class left the list out of length
-  /// order.
+  /// when it is current). Owned; null until first built. For a list a
+  /// derived class left out of length order it holds only that verdict, and
+  /// Input and Flush try the patterns in order.
   Engine* mEngine;
 };
 

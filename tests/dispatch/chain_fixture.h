@@ -65,7 +65,12 @@ class TestHandler : public RDCHandler {
 
  protected:
   void Process(RDCData* data) override {
-    if (trace != nullptr) *trace += trace->empty() ? Name() : " " + Name();
+    // Appended in place: a temporary string (" " + Name()) may allocate, which
+    // the allocation-free walk tests would count.
+    if (trace != nullptr) {
+      if (!trace->empty()) *trace += ' ';
+      *trace += Name();
+    }
     if (action) action(data);
   }
 };

@@ -7,17 +7,23 @@
 // - a plain step-by-step lexer that tries every pattern in list order with a
 //   stack of pending characters, for the call each output arrives in, the
 //   state each output sees and the state after every call.
+// Pattern texts now and then hold a NUL inside, which input never matches.
 // The runs feed characters one at a time and in chunks of every length,
 // flush, reset, write states as a derived class may, add patterns part-way
-// through the input and swap the lexer for a copy or an assigned lexer, which
+// through the input, change the list keeping its count (announced, as the
+// contract asks; often leaving it out of length order), and swap the lexer
+// for a copy or an assigned lexer (now and then an assignment that fails
+// part-way), which
 // must go on exactly where it was. Output overrides call back into the lexer
-// (Input, Flush, Reset, AddPattern, assignment, a written state) or throw, by
+// (Input, Flush, Reset, AddPattern, assignment, one that empties the list, a
+// written state) or throw, by
 // one script that both lexers follow. Input and Flush allocate nothing, but
 // for the first call after patterns were added or the lexer copied (which
 // builds the engine) and a call whose call backs add a pattern or assign.
 #include <cstddef>  // std::size_t
 #include <cstdint>  // std::uint64_t
 #include <memory>   // std::unique_ptr
+#include <new>      // std::bad_alloc
 #include <random>
 #include <string>
 #include <utility>  // std::pair
@@ -51,6 +57,7 @@ std::vector<Output> BruteForce(const PatternList& patternsInAddOrder, const std:
     std::size_t longest = 0;
     for (const auto& p : patternsInAddOrder) {
       const std::size_t length = p.first.size();
+      if (p.first.find('\0') != std::string::npos) continue;  // NUL never matches
       if (length != 0 && length >= longest && position + length <= input.size() &&
           input.compare(position, length, p.first) == 0) {
         token = p.second;
@@ -107,10 +114,10 @@ class Script : public lexer_test::ActionSource {
     };
     Action action;
     if (take(100) >= mPercent) return action;
-    static const Action::Kind kKinds[] = {Action::kInput,      Action::kInput,      Action::kInputText,
-                                          Action::kInputText,  Action::kFlush,      Action::kReset,
-                                          Action::kAddPattern, Action::kAddPattern, Action::kWriteState,
-                                          Action::kWriteState, Action::kAssign,     Action::kThrow};
+    static const Action::Kind kKinds[] = {
+        Action::kInput,  Action::kInput,      Action::kInputText,  Action::kInputText,  Action::kFlush,
+        Action::kReset,  Action::kAddPattern, Action::kAddPattern, Action::kWriteState, Action::kWriteState,
+        Action::kAssign, Action::kThrow,      Action::kEmpty,      Action::kChange};
     action.kind = kKinds[take(sizeof kKinds / sizeof kKinds[0])];
     action.length = static_cast<unsigned int>(action.kind == Action::kInput ? 1 : 1 + take(5));
     for (unsigned int i = 0; i < action.length; ++i) action.text[i] = mLetters[take(mLetters.size())];
@@ -149,6 +156,7 @@ struct RunOptions {
   unsigned int callBacks = 0;  // percent of outputs whose override calls back
   int mostPatterns = 10;
   int longestPattern = 6;
+  int hugeCopies = 0;  // records sharing one text of a mebibyte and more, added first
 };
 
 class Run {
@@ -183,6 +191,19 @@ class Run {
 
   // Runs one case; returns false after the first difference (already reported).
   bool Go() {
+    if (mOptions.hugeCopies != 0) {
+      // Copies share the text: a build over millions of characters, whose
+      // records the input follows into deep states.
+      const std::string text = std::string(std::size_t{1} << 20, mLetters[0]) + mLetters.back();
+      const Tevrin33::KXString shared(text.c_str());
+      for (int i = 0; i < mOptions.hugeCopies; ++i) {
+        const int token = ++mNextToken;
+        mAdded.emplace_back(text, token);
+        mLexer->Add(shared, token);
+        mPlain->Add(text, token);
+      }
+      mTrace += " add(a^2^20 b) x" + std::to_string(mOptions.hugeCopies);
+    }
     const int patterns = Between(1, mOptions.mostPatterns);
     for (int i = 0; i < patterns; ++i) AddRandomPattern();
     mRuns = Between(0, 3) == 0;
@@ -222,6 +243,10 @@ class Run {
       mChanged = true;
       return Call(
           "reset", [&] { mLexer->Reset(); }, [&] { mPlain->Reset(); });
+    }
+    if (mOptions.midStream && roll < 14) {
+      ChangeList();
+      return true;
     }
     if (mOptions.writeStates && roll < 17) {
       WriteRandomState();
@@ -267,11 +292,14 @@ class Run {
       for (int i = 0; i < length; ++i)
         text += mLetters[static_cast<std::size_t>(Between(0, static_cast<int>(mLetters.size()) - 1))];
     }
+    // Now and then a NUL inside, as a derived class may write one.
+    if (!text.empty() && Between(0, 9) == 0)
+      text[static_cast<std::size_t>(Between(0, static_cast<int>(text.size()) - 1))] = '\0';
     const int token = ++mNextToken;
     if (!mInput.empty()) mChanged = true;
     mBuildDue = true;
     mAdded.emplace_back(text, token);
-    mLexer->Add(text.c_str(), token);
+    mLexer->Add(lexer_test::TextOf(text), token);
     mPlain->Add(text, token);
     mTrace += " add(" + Printable(text) + "," + std::to_string(token) + ")";
   }
@@ -287,6 +315,27 @@ class Run {
     mTrace += " state(" + std::to_string(state.first) + "," + std::to_string(state.second) + ")";
   }
 
+  // A record's text replaced or two records swapped, the count kept, as a
+  // derived class may; often out of length order afterwards.
+  void ChangeList() {
+    if (mPlain->PatternCount() == 0) return;
+    mChanged = true;
+    mBuildDue = true;
+    const unsigned int pick[2] = {static_cast<unsigned int>(Between(0, 1 << 20)),
+                                  static_cast<unsigned int>(Between(0, 1 << 20))};
+    const lexer_test::ListChange change = lexer_test::PickChange(pick, mPlain->PatternCount());
+    std::string text;
+    const int length = Between(1, mOptions.longestPattern);
+    for (int i = 0; i < length; ++i)
+      text += mLetters[static_cast<std::size_t>(Between(0, static_cast<int>(mLetters.size()) - 1))];
+    mLexer->Change(change, lexer_test::TextOf(text));
+    mPlain->Change(change, text);
+    mTrace +=
+        " change(" + std::to_string(change.first) + "," +
+        (change.second == lexer_test::ListChange::kNoSwap ? Printable(text) : std::to_string(change.second)) +
+        ")";
+  }
+
   // Replaces the lexer by a copy, or by another lexer assigned from it.
   void SwapForCopy() {
     std::unique_ptr<ScriptedLexer> next;
@@ -298,12 +347,46 @@ class Run {
       next.reset(new ScriptedLexer(&scratch, nullptr, nullptr));
       next->Add("\x01\x02\x03", -1);
       next->Input('\x01');
-      *next = *mLexer;
-      mTrace += " assign";
+      if (tevrin_test::InjectionReachesLibrary() && Between(0, 2) == 0) {
+        FailingAssignment(*next);
+      } else {
+        *next = *mLexer;
+        mTrace += " assign";
+      }
     }
     next->SetLog(&mLog);
     mLexer = std::move(next);
     mBuildDue = true;  // a copy of an engine not yet built is built by its first call
+  }
+
+  // An assignment with one of its allocations failing: the target is then as
+  // it was, or idle with a leading part of the source's records, and from
+  // there on lexes as a lexer with just those records (the model takes
+  // them over).
+  void FailingAssignment(ScriptedLexer& target) {
+    const std::size_t failing = static_cast<std::size_t>(Between(0, 2 * mPlain->PatternCount() + 8));
+    tevrin_test::FailAllocation(failing);
+    bool failed = false;
+    try {
+      target = *mLexer;
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+    tevrin_test::StopFailing();
+    if (!failed) {
+      mTrace += " assign";
+      return;
+    }
+    mChanged = true;
+    target.SetSource(mScript.get());
+    target.SetOther(mOtherLexer.get());
+    PlainLexer::PatternList held;
+    for (unsigned int i = 0; i < target.PatternCount(); ++i) {
+      const Tevrin33::KXString& text = target.PatternAt(i).mText;
+      held.emplace_back(std::string(text.Access(), text.Length()), target.PatternAt(i).mToken);
+    }
+    mPlain->Reload(held, target.Now());
+    mTrace += " failed-assign(" + std::to_string(failing) + "," + std::to_string(held.size()) + ")";
   }
 
   // Makes one call on both lexers and compares what they did.
@@ -419,6 +502,61 @@ TEST(SimpLexDifferentialTest, MatchesBothModelsOnLargePatternSets) {
   options.mostPatterns = 120;
   options.longestPattern = 10;
   RunMany(300, options);
+}
+
+TEST(SimpLexDifferentialTest, MatchesBothModelsWithRecordsSharingAHugeText) {
+  RunOptions options;
+  options.chunks = true;
+  options.hugeCopies = 4;
+  RunMany(1, options);
+}
+
+// Sparse alphabets make the engine's table grow during the layout (about one
+// random set in eight of these): ~190 patterns of 1 to 12 characters over
+// three letters, and the whole alphabet, every byte but NUL, as one more
+// pattern, so that few of the many classes follow any node.
+TEST(SimpLexDifferentialTest, MatchesBothModelsWhereTheEngineTableGrows) {
+  for (unsigned int seed = 1; seed <= 48; ++seed) {
+    std::mt19937 random(seed);
+    const auto between = [&random](int low, int high) {
+      return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    std::string letters;
+    while (letters.size() < 3) {
+      const char letter = static_cast<char>(between(1, 255));
+      if (letters.find(letter) == std::string::npos) letters += letter;
+    }
+    PatternList patterns;
+    const int count = between(180, 200);
+    for (int i = 0; i < count; ++i) {
+      std::string text;
+      const int length = between(1, 12);
+      for (int k = 0; k < length; ++k) text += letters[static_cast<std::size_t>(between(0, 2))];
+      patterns.emplace_back(text, i + 1);
+    }
+    std::string alphabet;
+    for (int byte = 1; byte < 256; ++byte) alphabet += static_cast<char>(byte);
+    patterns.emplace_back(alphabet, count + 1);
+    std::string input;
+    for (int i = 0; i < 3000; ++i) input += letters[static_cast<std::size_t>(between(0, 2))];
+
+    Log log;
+    lexer_test::RecordingLexer lexer(&log);
+    Log plainLog;
+    PlainLexer plain(&plainLog, nullptr, nullptr);
+    for (const auto& p : patterns) {
+      lexer.Add(p.first.c_str(), p.second);
+      plain.Add(p.first, p.second);
+    }
+    lexer.FeedBuffer(input);
+    lexer.End();
+    plainLog.call = 1;
+    plain.Input(input.data(), input.size());
+    plainLog.call = 2;
+    plain.Flush();
+    ASSERT_EQ(Stream(log), BruteForce(patterns, input)) << "seed " << seed;
+    ASSERT_TRUE(log.events == plainLog.events) << "seed " << seed << ": " << FirstDifference(log, plainLog);
+  }
 }
 
 TEST(SimpLexDifferentialTest, MatchesThePlainLexerWithChangesMidStreamAndWrittenStates) {

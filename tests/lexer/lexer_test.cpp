@@ -141,6 +141,68 @@ TEST(SimpLexTest, CharactersAreEightBitValuesAndNulNeverMatches) {
   EXPECT_EQ(log2.During(3), "b");
 }
 
+// Texts with NUL inside their length, as Access(false) can write them: input
+// matches such a text up to its first NUL and never completes it, on the
+// engine, by the plain procedure from a written state, and by buffer alike.
+TEST(SimpLexTest, ATextWithNulInsideIsMatchedUpToTheNulAndNeverCompletes) {
+  using lexer_test::TextOf;
+  struct Case {
+    const char* name;
+    PatternList patterns;  // texts taken whole, NUL included
+    State written;         // before the input; (0, 0) is idle
+    std::string input;
+    std::string outputs;  // all of them, Flush included
+    State afterInput;
+  };
+  const std::string nul(1, '\0');
+  const Case cases[] = {
+      {"NULs at the start, from idle",
+       {{nul + nul + "b", 7}, {"xyz", 1}},
+       {0, 0},
+       nul + nul + "b",
+       nul + nul + "b",
+       {0, 0}},
+      {"NULs at the start, a written start at that pattern",
+       {{nul + nul + "b", 7}, {"xyz", 1}},
+       {1, 0},
+       nul + nul + "b",
+       nul + nul + "b",
+       {0, 0}},
+      {"the part before the NUL stays pending",
+       {{"ab" + nul + "c", 1}, {"ab", 2}},
+       {0, 0},
+       "ab",
+       "<2>",
+       {0, 2}},
+      {"NUL in the input does not continue it",
+       {{"ab" + nul + "c", 1}, {"ab", 2}},
+       {0, 0},
+       "ab" + nul + "cab",
+       "<2>" + nul + "c<2>",
+       {0, 2}},
+      {"only a NUL", {{nul, 5}, {"a", 6}}, {0, 0}, nul + "a" + nul, nul + "<6>" + nul, {0, 0}},
+      {"a longer text ahead of it", {{"a" + nul + "bcd", 1}, {"abc", 2}}, {0, 0}, "abcab", "<2>ab", {1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool byBuffer : {false, true}) {
+      SCOPED_TRACE(byBuffer ? "buffer" : "per character");
+      Log log;
+      RecordingLexer lexer(&log);
+      for (const auto& p : c.patterns) lexer.Add(TextOf(p.first), p.second);
+      lexer.SetState(c.written);
+      if (byBuffer)
+        lexer.FeedBuffer(c.input);
+      else
+        lexer.Feed(c.input);
+      EXPECT_EQ(lexer.State(), c.afterInput);
+      lexer.End();
+      EXPECT_EQ(log.All(), c.outputs);
+      EXPECT_EQ(lexer.State(), State(0, 0));
+    }
+  }
+}
+
 TEST(SimpLexTest, TheBufferFormIsInputOfEachCharacterInTurn) {
   const PatternList patterns = {{"ab", 1}, {"abc", 2}, {"b", 3}};
   const std::string text("xab\0abcab", 9);  // ends pending on "abc"
@@ -369,6 +431,76 @@ TEST(SimpLexTest, AnOutputOverrideThatAssignsLeavesTheRestToTheNewPatterns) {
   }
 }
 
+// Empties its list from its first output (assigning a lexer without
+// patterns), then from its second adds "ab" (7) and leaves 'a' pending on it,
+// by feeding it or by writing the state.
+class EmptyingLexer : public RecordingLexer {
+ public:
+  EmptyingLexer(Log* log, bool feed) : RecordingLexer(log), mFeed(feed) {}
+
+ protected:
+  void Output(int token) override {
+    RecordingLexer::Output(token);
+    Next();
+  }
+  void Output(char ch) override {
+    RecordingLexer::Output(ch);
+    Next();
+  }
+
+ private:
+  void Next() {
+    const int output = mOutputs++;
+    if (output == 0) {
+      const SimpLex empty;
+      SimpLex::operator=(empty);
+    } else if (output == 1) {
+      Add("ab", 7);
+      if (mFeed)
+        Input('a');
+      else
+        SetState({0, 1});
+    }
+  }
+
+  bool mFeed;
+  int mOutputs = 0;
+};
+
+TEST(SimpLexTest, AfterAnOverrideEmptiedTheListTheBufferFormStillEqualsInputOfEachCharacter) {
+  // With no patterns a character passes through without a state change, so
+  // the 'a' left pending at the 'y' survives into the 'b'.
+  struct Case {
+    const char* name;
+    PatternList patterns;
+    std::string input;
+    const char* outputs;
+  };
+  const Case cases[] = {
+      {"emptied at a character", {{"q", 9}}, "xyb", "xy<7>"},
+      {"emptied at a token", {{"xy", 9}}, "xyzb", "<9>z<7>"},
+      // The 'y' given back passes through in the call that emptied the list,
+      // whose own state change then drops the 'a'.
+      {"emptied with held characters still to give out", {{"xyz", 9}}, "xyqb", "xyqb"},
+  };
+  for (const Case& c : cases) {
+    for (const bool feed : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.name << (feed ? ", fed" : ", written"));
+      Log charLog;
+      EmptyingLexer byChar(&charLog, feed);
+      AddAll(byChar, c.patterns);
+      byChar.Feed(c.input);
+      Log bufferLog;
+      EmptyingLexer byBuffer(&bufferLog, feed);
+      AddAll(byBuffer, c.patterns);
+      byBuffer.FeedBuffer(c.input);
+      EXPECT_EQ(charLog.All(), c.outputs);
+      EXPECT_EQ(bufferLog.All(), c.outputs);
+      EXPECT_EQ(byBuffer.State(), byChar.State());
+    }
+  }
+}
+
 TEST(SimpLexTest, APatternOfAThousandCharactersFollowsAnyRunOfItsFirstCharacter) {
   const std::string pattern = std::string(1000, 'a') + "b";
   for (const bool flush : {false, true}) {
@@ -413,6 +545,258 @@ TEST(SimpLexTest, AStateWrittenByADerivedClassIsNeverReadOutOfRange) {
     lexer.Feed("ab");  // starts afresh
   }
   EXPECT_EQ(log.All(), "<1><1><1><1>");
+}
+
+// ---- Lists a derived class changes -------------------------------------------------
+
+// Changes its list as a derived class may: a record's text replaced, two
+// records swapped, each announced with PatternsChanged() or not.
+class ChangingLexer : public RecordingLexer {
+ public:
+  using RecordingLexer::RecordingLexer;
+  using SimpLex::PatternsChanged;
+  void ReplaceText(unsigned int i, const char* text, bool announce) {
+    static_cast<Pattern*>(mPatterns.Get(i))->mText = text;
+    if (announce) PatternsChanged();
+  }
+  void Swap(unsigned int i, unsigned int j, bool announce) {
+    void* first = mPatterns.Get(i);
+    mPatterns.Set(i, mPatterns.Get(j));
+    mPatterns.Set(j, first);
+    if (announce) PatternsChanged();
+  }
+};
+
+TEST(SimpLexTest, AListChangedWithItsCountKeptAndAnnouncedIsMatchedAsItNowIs) {
+  struct Case {
+    const char* name;
+    PatternList patterns;
+    std::string before;  // fed before the change
+    std::function<void(ChangingLexer&)> change;
+    std::string after;
+    const char* outputs;  // after the change, Flush included
+  };
+  const Case cases[] = {
+      {"two records swapped",
+       {{"ab", 1}, {"cd", 2}},
+       "",
+       [](ChangingLexer& l) { l.Swap(0, 1, true); },
+       "abcd",
+       "<1><2>"},
+      {"the pending record's text made shorter",
+       {{"abcdef", 1}, {"x", 2}},
+       "abcde",
+       [](ChangingLexer& l) { l.ReplaceText(0, "ab", true); },
+       "abxab",
+       "<1><2><1>"},
+      {"a text made longer, the list left out of length order",
+       {{"ab", 1}, {"x", 2}},
+       "a",
+       [](ChangingLexer& l) { l.ReplaceText(1, "xyz", true); },
+       "bxyzx",
+       "<1><2>x"},
+      // The held characters are those of the record the state names now.
+      {"swapped while pending: the state names the other record",
+       {{"abc", 1}, {"xyz", 2}},
+       "xy",
+       [](ChangingLexer& l) { l.Swap(0, 1, true); },
+       "zabc",
+       "abz<1>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool byBuffer : {false, true}) {
+      Log log;
+      ChangingLexer lexer(&log);
+      AddAll(lexer, c.patterns);
+      lexer.Feed(c.before);
+      c.change(lexer);
+      log.events.clear();
+      if (byBuffer)
+        lexer.FeedBuffer(c.after);
+      else
+        lexer.Feed(c.after);
+      lexer.End();
+      EXPECT_EQ(log.All(), c.outputs) << (byBuffer ? "buffer" : "per character");
+    }
+  }
+}
+
+// A change announced from an Output override: the call goes on after that
+// output with the list as it now is.
+class SwappingLexer : public ChangingLexer {
+ public:
+  using ChangingLexer::ChangingLexer;
+
+ protected:
+  void Output(char ch) override {
+    RecordingLexer::Output(ch);
+    if (!mSwapped) Swap(0, 1, true);
+    mSwapped = true;
+  }
+
+ private:
+  bool mSwapped = false;
+};
+
+TEST(SimpLexTest, AChangeAnnouncedFromAnOutputOverrideTakesEffectAfterThatOutput) {
+  for (const bool byBuffer : {false, true}) {
+    Log log;
+    SwappingLexer lexer(&log);
+    AddAll(lexer, {{"ab", 1}, {"cd", 2}});
+    lexer.Feed("ab");  // builds the engine for cd, ab
+    const std::string text = "qabcd";
+    if (byBuffer)
+      lexer.FeedBuffer(text);
+    else
+      lexer.Feed(text);
+    EXPECT_EQ(log.All(), "<1>q<1><2>") << (byBuffer ? "buffer" : "per character");
+  }
+}
+
+#ifdef NDEBUG
+TEST(SimpLexTest, AChangeNotAnnouncedIsNeverReadOutsideARecordsText) {
+  // The pending record's text replaced by a shorter one: the held characters
+  // come from the text as it is, never from past its end.
+  Log log;
+  ChangingLexer lexer(&log);
+  AddAll(lexer, {{"abcdef", 1}, {"x", 2}});
+  lexer.Feed("abcde");
+  lexer.ReplaceText(0, "z", false);
+  lexer.Feed('q');
+  lexer.End();
+  for (const Event& e : log.events) {
+    if (!e.isToken) {
+      EXPECT_NE(std::string("abcdefxqz").find(static_cast<char>(e.value)), std::string::npos) << e.value;
+    }
+  }
+  EXPECT_EQ(lexer.State(), State(0, 0));
+  // Announced late, the change is matched from then on.
+  lexer.ReplaceText(0, "ab", true);
+  log.events.clear();
+  lexer.Feed("abx");
+  EXPECT_EQ(log.All(), "<1><2>");
+}
+#else
+TEST(SimpLexDeathTest, DebugBuildsAbortOnAChangeNotAnnounced) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto swapUnannounced = [] {
+    Log log;
+    ChangingLexer lexer(&log);
+    AddAll(lexer, {{"ab", 1}, {"cd", 2}});
+    lexer.Feed("ab");
+    lexer.Swap(0, 1, false);
+    lexer.Feed("ab");
+  };
+  EXPECT_DEATH(swapUnannounced(), "changed without PatternsChanged");
+  const auto replacedUnannounced = [] {
+    Log log;
+    ChangingLexer lexer(&log);
+    AddAll(lexer, {{"ab", 1}, {"cd", 2}});
+    lexer.Feed("ab");
+    lexer.ReplaceText(1, "xy", false);
+    lexer.FeedBuffer("xy");
+  };
+  EXPECT_DEATH(replacedUnannounced(), "changed without PatternsChanged");
+}
+#endif
+
+TEST(SimpLexTest, AListOutOfLengthOrderIsFoundSoOnceAndMatchedPlainlyUntilItChanges) {
+  TEVRIN_REQUIRE_ALLOCATION_INJECTION();
+  Log log;
+  ChangingLexer lexer(&log);
+  AddAll(lexer, {{"ab", 1}, {"xyz", 2}});
+  lexer.Swap(0, 1, true);  // "ab" before "xyz": out of length order
+  std::size_t before = tevrin_test::TotalAllocations();
+  lexer.Feed("xyzab");
+  EXPECT_EQ(log.All(), "<2><1>");
+  EXPECT_EQ(tevrin_test::TotalAllocations() - before, 1u) << "the verdict, once";
+  // Swapped back into length order without a word: the verdict stands, and
+  // the plain procedure reads the list as it is, so the result is still
+  // exact and nothing is built.
+  lexer.Swap(0, 1, false);
+  log.events.clear();
+  before = tevrin_test::TotalAllocations();
+  lexer.FeedBuffer("abxyz");
+  lexer.Feed("xyab");
+  lexer.End();
+  EXPECT_EQ(log.All(), "<1><2>xy<1>");
+  EXPECT_EQ(tevrin_test::TotalAllocations() - before, 0u);
+  // Announced, the change gets the list an engine.
+  lexer.PatternsChanged();
+  log.events.clear();
+  before = tevrin_test::TotalAllocations();
+  lexer.Feed("abxyz");
+  EXPECT_EQ(log.All(), "<1><2>");
+  EXPECT_GT(tevrin_test::TotalAllocations() - before, 0u);
+}
+
+// ---- Limits -------------------------------------------------------------------------
+
+// One 16 MiB text, shared by every record made from it.
+const Tevrin33::KXString& SixteenMiB() {
+  static const Tevrin33::KXString text(std::string(std::size_t{1} << 24, 'a').c_str());
+  return text;
+}
+
+// Adds the 16 MiB text `times` times: 256 times make 2^32 characters.
+template <class Lexer>
+void AddSixteenMiB(Lexer& lexer, int times) {
+  for (int i = 0; i < times; ++i) lexer.Add(SixteenMiB(), 100 + i);
+}
+
+// Adds 256 copies of the 16 MiB text from its first output.
+class GrowingLexer : public RecordingLexer {
+ public:
+  using RecordingLexer::RecordingLexer;
+
+ protected:
+  void Output(char ch) override {
+    RecordingLexer::Output(ch);
+    if (mGrown) return;
+    mGrown = true;
+    AddSixteenMiB(*this, 256);
+  }
+
+ private:
+  bool mGrown = false;
+};
+
+TEST(SimpLexTest, PatternsOf2To32CharactersOrMoreAreRefusedByTheBuildWithTheLexerUnchanged) {
+  // The engine numbers the texts' characters in 32 bits: 2^32 of them (256
+  // copies, the smallest total refused) and more are refused with
+  // std::length_error before anything is read or allocated.
+  for (const int copies : {256, 257}) {
+    SCOPED_TRACE(testing::Message() << copies << " copies");
+    Log log;
+    RecordingLexer lexer(&log);
+    AddAll(lexer, {{"ab", 1}});
+    lexer.Feed('a');
+    AddSixteenMiB(lexer, copies);
+    const State pending = lexer.State();
+    EXPECT_EQ(pending, State(static_cast<unsigned int>(copies), 1));
+    const std::function<void()> calls[] = {[&] { lexer.Feed('b'); }, [&] { lexer.FeedBuffer("bab"); },
+                                           [&] { lexer.End(); }};
+    for (const auto& call : calls) {
+      EXPECT_THROW(call(), std::length_error);
+      EXPECT_EQ(lexer.State(), pending);
+      EXPECT_EQ(lexer.Patterns().Count(), static_cast<unsigned int>(copies) + 1);
+      EXPECT_EQ(log.All(), "");
+    }
+  }
+  // Added from an Output override, the refusal ends the call after that
+  // output with the lexer idle.
+  for (const bool byBuffer : {false, true}) {
+    Log log;
+    GrowingLexer lexer(&log);
+    AddAll(lexer, {{"ab", 1}});
+    if (byBuffer)
+      EXPECT_THROW(lexer.FeedBuffer("xab"), std::length_error);
+    else
+      EXPECT_THROW(lexer.Feed("xab"), std::length_error);
+    EXPECT_EQ(log.All(), "x");
+    EXPECT_EQ(lexer.State(), State(0, 0));
+  }
 }
 
 // ---- Adding patterns while a match is pending -----------------------------------
@@ -843,6 +1227,36 @@ TEST(SimpLexTest, FailedCopyLeaksNothingAndFailedAssignmentLeavesAWorkingLexer) 
     target.End();
     fresh.Feed(text);
     fresh.End();
+    EXPECT_EQ(log.All(), freshLog.All());
+  });
+}
+
+TEST(SimpLexTest, AFailedAssignmentKeepsNoEngineOfTheSourceOnceTheCountIsBack) {
+  TEVRIN_REQUIRE_ALLOCATION_INJECTION();
+  // The source's engine describes "ab" (1) and "cd" (3), in that order. A
+  // target that keeps a leading part of them and is then given patterns
+  // until it has as many records again must lex with its own records.
+  tevrin_test::SweepAllocationFailures([](tevrin_test::FailurePoint& fp) {
+    Log log;
+    RecordingLexer source(&log);
+    AddAll(source, {{"cd", 3}, {"ab", 1}});
+    source.Feed("q");  // builds its engine
+    RecordingLexer target(&log);
+    AddAll(target, {{"xy", 5}});
+    target.Feed("q");
+    if (!fp.Run([&] { target = source; })) return;
+    target.Reset();
+    const PatternList more = {{"cd", 2}, {"ef", 4}, {"gh", 6}};
+    for (std::size_t i = 0; target.Patterns().Count() < source.Patterns().Count(); ++i)
+      target.Add(more[i].first.c_str(), more[i].second);
+    Log freshLog;
+    RecordingLexer fresh(&freshLog);
+    for (unsigned int i = target.Patterns().Count(); i-- > 0;)
+      fresh.Add(target.Record(i)->mText, target.Record(i)->mToken);
+    log.events.clear();
+    const std::string text = "abcdefghxy";
+    target.FeedBuffer(text);
+    fresh.FeedBuffer(text);
     EXPECT_EQ(log.All(), freshLog.All());
   });
 }

@@ -15,7 +15,7 @@
 #include <cstdint>  // std::uint64_t
 #include <stdexcept>
 #include <string>
-#include <utility>  // std::pair
+#include <utility>  // std::pair, std::swap
 #include <vector>
 
 #include "recording_lexer.h"
@@ -28,7 +28,26 @@ using State = std::pair<unsigned int, unsigned int>;
 // One call back from an Output override. The text is kept inline, so that
 // choosing an action allocates nothing while a call's allocations are counted.
 struct Action {
-  enum Kind { kNothing, kInput, kInputText, kFlush, kReset, kAddPattern, kWriteState, kAssign, kThrow };
+  // kEmpty assigns a lexer without patterns: the list empties mid-call. It
+  // does nothing during Flush, whose settling on the engine takes the
+  // characters after its first output as calls of their own where the plain
+  // passes may still lex some of them in the call that made it: with the
+  // list empty, a state an override then writes survives in one and not in
+  // the other.
+  // kChange replaces a record's text or swaps two records, and announces it.
+  enum Kind {
+    kNothing,
+    kInput,
+    kInputText,
+    kFlush,
+    kReset,
+    kAddPattern,
+    kWriteState,
+    kAssign,
+    kThrow,
+    kEmpty,
+    kChange
+  };
   Kind kind = kNothing;
   char text[8] = {};
   unsigned int length = 0;  // of text, 1 to 8
@@ -42,6 +61,15 @@ class ActionSource {
  public:
   virtual ~ActionSource() = default;
   virtual Action At(std::uint64_t n) const = 0;
+};
+
+// Counts a Flush in progress, on every way out.
+struct Flushing {
+  explicit Flushing(int& depth) : mDepth(depth) { ++mDepth; }
+  ~Flushing() { --mDepth; }
+  Flushing(const Flushing&) = delete;
+  Flushing& operator=(const Flushing&) = delete;
+  int& mDepth;
 };
 
 // The exception a kThrow action throws.
@@ -62,10 +90,24 @@ State PickState(const unsigned int pick[2], unsigned int count, LengthOf lengthO
   return {index, length < 2 ? 1 : 1 + pick[1] % (length - 1)};
 }
 
+// A change of a list of `count` records (count > 0) that keeps the count, as
+// a derived class may make it, from two raw numbers: record `first` gets a
+// new text, or, when `second` is not kNoSwap, trades places with it.
+struct ListChange {
+  static constexpr unsigned int kNoSwap = ~0u;
+  unsigned int first;
+  unsigned int second;
+};
+inline ListChange PickChange(const unsigned int pick[2], unsigned int count) {
+  const unsigned int first = pick[0] % count;
+  if (count < 2 || pick[1] % 2 == 0) return {first, ListChange::kNoSwap};
+  return {first, (first + 1 + (pick[1] / 2) % (count - 1)) % count};
+}
+
 // A SimpLex whose Output overrides log each output and then do what the
 // source says (never from inside a call back, so that nothing recurses
-// without end). Assignments take `other`, and only when it has patterns:
-// the list never empties in the middle of a call.
+// without end). Assignments take `other`, and only when it has patterns;
+// kEmpty assigns a lexer without any.
 class ScriptedLexer : public SimpLex {
  public:
   ScriptedLexer(Log* log, const ActionSource* source, const ScriptedLexer* other)
@@ -79,9 +121,25 @@ class ScriptedLexer : public SimpLex {
     mPatternIndex = state.first;
     mMatched = state.second;
   }
+  void Flush() override {
+    Flushing flushing{mFlushing};
+    SimpLex::Flush();
+  }
+  // Changes the list keeping its count, and announces it.
+  void Change(ListChange change, const Tevrin33::KXString& text) {
+    if (change.second == ListChange::kNoSwap) {
+      static_cast<Pattern*>(mPatterns.Get(change.first))->mText = text;
+    } else {
+      void* record = mPatterns.Get(change.first);
+      mPatterns.Set(change.first, mPatterns.Get(change.second));
+      mPatterns.Set(change.second, record);
+    }
+    PatternsChanged();
+  }
   unsigned int PatternCount() const { return mPatterns.Count(); }
   const Pattern& PatternAt(unsigned int i) const { return *static_cast<const Pattern*>(mPatterns.Get(i)); }
   void SetLog(Log* log) { mLog = log; }
+  void SetSource(const ActionSource* source) { mSource = source; }
   void SetOther(const ScriptedLexer* other) { mOther = other; }
   // Whether a call back since the last ask allocated (AddPattern, assignment,
   // the exception thrown).
@@ -143,6 +201,18 @@ class ScriptedLexer : public SimpLex {
       case Action::kThrow:
         mAllocating = true;  // the exception's message
         throw Thrown();
+      case Action::kEmpty: {
+        if (mFlushing != 0) break;
+        mAllocating = true;
+        const SimpLex empty;
+        SimpLex::operator=(empty);
+        break;
+      }
+      case Action::kChange:
+        if (mPatterns.Count() == 0) break;
+        mAllocating = true;
+        Change(PickChange(action.pick, mPatterns.Count()), TextOf(std::string(action.text, action.length)));
+        break;
     }
   }
 
@@ -151,6 +221,7 @@ class ScriptedLexer : public SimpLex {
   const ScriptedLexer* mOther;
   bool mInside = false;
   bool mAllocating = false;
+  int mFlushing = 0;
 };
 
 // The lexer's steps one pattern at a time, without any shortcut.
@@ -186,7 +257,7 @@ class PlainLexer {
         continue;
       }
       const std::string& text = mPatterns[mIndex].first;
-      if (static_cast<unsigned char>(text[mMatched]) == top) {
+      if (top != 0 && static_cast<unsigned char>(text[mMatched]) == top) {  // NUL never matches
         stack.pop_back();
         if (++mMatched == text.size()) {
           Emit(true, mPatterns[mIndex].second);
@@ -209,6 +280,7 @@ class PlainLexer {
   }
 
   void Flush() {
+    Flushing flushing{mFlushing};
     while (IsPartialMatch()) {
       const std::string held = mPatterns[mIndex].first.substr(0, mMatched);
       mMatched = 0;
@@ -233,6 +305,17 @@ class PlainLexer {
     mPatterns = other.mPatterns;
     mIndex = other.mIndex;
     mMatched = other.mMatched;
+  }
+  // Takes over a list (in list order) and a state, as a lexer left so holds them.
+  void Reload(const PatternList& patterns, State state) {
+    mPatterns = patterns;
+    Write(state);
+  }
+  void Change(ListChange change, const std::string& text) {
+    if (change.second == ListChange::kNoSwap)
+      mPatterns[change.first].first = text;
+    else
+      std::swap(mPatterns[change.first], mPatterns[change.second]);
   }
   void SetLog(Log* log) { mLog = log; }
   void SetOther(const PlainLexer* other) { mOther = other; }
@@ -292,6 +375,15 @@ class PlainLexer {
         break;
       case Action::kThrow:
         throw Thrown();
+      case Action::kEmpty:
+        if (mFlushing != 0) break;
+        mPatterns.clear();
+        mIndex = mMatched = 0;
+        break;
+      case Action::kChange:
+        if (mPatterns.empty()) break;
+        Change(PickChange(action.pick, PatternCount()), std::string(action.text, action.length));
+        break;
     }
   }
 
@@ -302,6 +394,7 @@ class PlainLexer {
   std::size_t mIndex = 0;
   std::size_t mMatched = 0;
   bool mInside = false;
+  int mFlushing = 0;
 };
 
 }  // namespace lexer_test

@@ -4,6 +4,7 @@
 #define TEVRIN_TESTS_RECORDING_LEXER_H
 
 #include <cstddef>  // std::size_t
+#include <cstring>  // std::memcpy
 #include <string>
 #include <utility>  // std::pair
 #include <vector>
@@ -58,6 +59,14 @@ struct Log {
     return text;
   }
 };
+
+// A string holding all of `text`, NUL included: a KXString of its length
+// written through Access(false), the only way a NUL gets inside one.
+inline Tevrin33::KXString TextOf(const std::string& text) {
+  Tevrin33::KXString string(std::string(text.size(), 'x').c_str());
+  if (!text.empty()) std::memcpy(string.Access(false), text.data(), text.size());
+  return string;
+}
 
 // A SimpLex that writes to a Log and opens its protected side to the tests.
 class RecordingLexer : public SimpLex {
