@@ -502,8 +502,9 @@ class SimpLex::Engine::Scan {
   // Items: the characters that pass through join the open run [run, p).
   // Returns the position where it stopped, idle there: the first one past
   // the window, or (`stopped`) the one after an output that Stale answered.
-  const unsigned char* RunDecided(const unsigned char* p, const unsigned char* end, const unsigned char*& run,
-                                  bool& stopped) {
+  // Out of line: the forward loops stay small around it.
+  [[gnu::noinline]] const unsigned char* RunDecided(const unsigned char* p, const unsigned char* end,
+                                                    const unsigned char*& run, bool& stopped) {
     const Engine* const engine = mEngine;
     const std::size_t longest = engine->longest;
     if (static_cast<std::size_t>(end - p) < longest) return p;
@@ -594,7 +595,7 @@ class SimpLex::Engine::Scan {
   // Keeps `engine` alive for DryReached: the lexer retires rather than
   // frees an engine that a scan holds (Engine::Retire), and the last scan to
   // let go frees it.
-  void Pin(const Engine* engine) {
+  [[gnu::noinline]] void Pin(const Engine* engine) {
     if (mPinned == engine) return;
     Unpin();
     ++engine->pins.count;
@@ -626,8 +627,7 @@ class SimpLex::Engine::Scan {
       const unsigned char* p = GivenAt(mPos);
       const unsigned char* run = p;  // the open run is [run, p)
       const StartSearch search(*engine);
-      const unsigned char* counted = p;  // reading again is weighed against the characters since
-      std::size_t again = 0;             // characters read again since `counted`
+      std::ptrdiff_t credit = kAgainAllowed;  // see kAgainFactor
       if (engine->windowEnd == end && engine->windowFrom <= p && p < engine->windowUntil) {
         // The batch before ended in the backward pass: go on in its window.
         bool stopped = false;
@@ -637,7 +637,6 @@ class SimpLex::Engine::Scan {
           mStart = mPos = PositionOf(p);
           return Step::kStopped;
         }
-        counted = p;
       }
       for (;;) {
         p = search.Next(p, end);
@@ -682,9 +681,12 @@ class SimpLex::Engine::Scan {
           }
         }
         if (record == kNone) length = 1;
-        if (q > p + length) {
-          again += static_cast<std::size_t>(q - (p + length));
-          if (again > kAgainFactor * static_cast<std::size_t>(p - counted) + kAgainAllowed) {
+        // The walk read up to q, never short of where the output ends; the
+        // rest is read again. Weighed without a branch, which reading again
+        // now and then would make hard to predict.
+        credit += kAgainFactor * static_cast<std::ptrdiff_t>(length) - (q - (p + length));
+        {
+          if (TEVRIN_UNLIKELY(credit < 0)) {
             // Reading too much again: the backward pass takes over.
             if (record != kNone && run != p) emit.Chars(run, static_cast<std::size_t>(p - run));
             if (record != kNone) emit.Token(record, length);
@@ -697,8 +699,7 @@ class SimpLex::Engine::Scan {
               mStart = mPos = PositionOf(p);
               return Step::kStopped;
             }
-            counted = p;
-            again = 0;
+            credit = kAgainAllowed;
             continue;
           }
         }
@@ -753,8 +754,7 @@ class SimpLex::Engine::Scan {
     const unsigned char* p = GivenAt(mPos);
     const unsigned char* first = GivenAt(mStart);  // the start position
     const unsigned char* furthest = p;             // past every character a mismatch has read
-    const unsigned char* counted = p;              // reading again is weighed against the characters since
-    std::size_t again = 0;                         // characters read again since `counted`
+    std::ptrdiff_t credit = kAgainAllowed;         // see kAgainFactor
     std::uint32_t node = mNode;
 
     for (;;) {
@@ -834,9 +834,11 @@ class SimpLex::Engine::Scan {
       node = jump;
       const unsigned char* const resume = first + jumpDepth;
       if constexpr (!Emit::kItems && !Emit::kDry) {
-        if (p != resume) again += static_cast<std::size_t>(p - resume);
-        if (p != resume && again > kAgainFactor * static_cast<std::size_t>(first - counted) + kAgainAllowed &&
-            static_cast<std::size_t>(end - first) >= engine->longest) {
+        // Weighed without a branch, which reading again now and then would
+        // make hard to predict. Only what mismatches move past is credited
+        // here: the rule holds all the more.
+        credit += kAgainFactor * static_cast<std::ptrdiff_t>(failLength) - (p - resume);
+        if (TEVRIN_UNLIKELY(credit < 0) && static_cast<std::size_t>(end - first) >= engine->longest) {
           // Reading too much again: the backward pass takes over, from idle.
           if (mDecidedFrom == kNoPosition) {
             mDecidedFrom = PositionOf(first);
@@ -847,8 +849,8 @@ class SimpLex::Engine::Scan {
           bool stopped = false;
           p = RunDecided(first, end, run, stopped);
           if (stopped) return Replaced(PositionOf(furthest), PositionOf(p));
-          first = counted = p;
-          again = 0;
+          first = p;
+          credit = kAgainAllowed;
           node = kRoot;
           continue;
         }
@@ -929,12 +931,13 @@ class SimpLex::Engine::Scan {
   // How many characters a scan may read again, beyond kAgainFactor for each
   // character it moves past, before the backward pass takes over for a
   // window: the forward engine's work stays within about kAgainFactor + 1
-  // steps per character plus this. The backward pass costs more per
+  // steps per character plus this. A scan keeps the difference as its
+  // `credit`, and the pass takes over once it is spent. The backward pass costs more per
   // character than the forward engine on text that is read again a little
   // (each step of it may miss the cache, and it takes failure links), so it
   // is kept for text read again much.
-  static constexpr std::size_t kAgainFactor = 16;
-  static constexpr std::size_t kAgainAllowed = 64;
+  static constexpr std::ptrdiff_t kAgainFactor = 16;
+  static constexpr std::ptrdiff_t kAgainAllowed = 64;
 
   SimpLex& mLexer;
   Emit& mEmit;
