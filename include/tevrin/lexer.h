@@ -180,7 +180,7 @@ class TEVRIN_EXPORT SimpLex {
   /// call (no Input, Flush, Reset, Scan, Finish, AddPattern or assignment)
   /// and does not rely on its state, which runs ahead of the results: the
   /// library makes them in batches, one call into it per batch of up to
-  /// kScanBatch results, rather than one call per result (a call per result
+  /// 256 results, rather than one call per result (a call per result
   /// would cost more than most results; on prose with 100 keywords, batches
   /// of 256 ran 1.3 times as fast as batches of 32). An exception from
   /// the sink reaches the caller and leaves the lexer idle; the results not

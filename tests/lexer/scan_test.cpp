@@ -123,6 +123,16 @@ TEST(SimpLexScanTest, GivesTheOutputStreamAsTokensAndRunsWithTheStateOfInput) {
     EXPECT_EQ(lexer->Now(), c.after);
     EXPECT_TRUE(RunsAsLongAsTheInputAllows(sink.items, *lexer, c.text));
   }
+  // A null text, whatever the length, and no characters: nothing, and a
+  // pending match stays pending.
+  Log log;
+  std::unique_ptr<ScriptedLexer> lexer = MakeLexer(&log, worked);
+  lexer->Input('a');
+  EventSink<ScriptedLexer> sink(&log, *lexer);
+  lexer->Scan(nullptr, 7, sink);
+  lexer->Scan("ab", 0, sink);
+  EXPECT_TRUE(sink.items.empty());
+  EXPECT_EQ(lexer->Now(), State(0, 1));
 }
 
 TEST(SimpLexScanTest, RunsBetweenTokensStayWholeAcrossBatches) {
