@@ -2,8 +2,9 @@
 // the whole 8-bit range (NUL included, inside texts too), input fed one
 // character at a time and in buffers, Flush, Reset, states written as a
 // derived class may write them, patterns added mid-match, lists changed
-// keeping their count (announced), copies and assignments mid-stream, and
-// Output overrides that call back into the lexer (Input, Flush, Reset,
+// keeping their count (announced), batches added with AddPatterns (which
+// the model adds one by one), copies and assignments mid-stream, and Output
+// overrides that call back into the lexer (Input, Flush, Reset,
 // AddPattern, assignment, one that empties the list, a change of the list, a
 // written state) or throw. Every call is compared with the plain
 // step-by-step lexer, which follows the same call backs: each output, the
@@ -63,16 +64,18 @@ class LexerFuzz {
     InputBuffer,
     Flush,
     Reset,
-    WriteState,  // as a derived class may write it
-    Copy,        // a copy constructed mid-stream
-    Assign,      // mid-stream, to itself included
-    Recreate,    // a lexer destroyed and a new one in its place
-    ChangeList,  // a text replaced or two records swapped, announced
+    WriteState,   // as a derived class may write it
+    Copy,         // a copy constructed mid-stream
+    Assign,       // mid-stream, to itself included
+    Recreate,     // a lexer destroyed and a new one in its place
+    ChangeList,   // a text replaced or two records swapped, announced
+    AddPatterns,  // a batch, which the model adds one by one
     Count
   };
   static constexpr tevrin_fuzz::Weighted<Op> kOperations[] = {
-      {Op::InputChar, 7},  {Op::AddPattern, 1}, {Op::InputBuffer, 1}, {Op::Flush, 1},    {Op::Reset, 1},
-      {Op::WriteState, 1}, {Op::Copy, 1},       {Op::Assign, 1},      {Op::Recreate, 1}, {Op::ChangeList, 1},
+      {Op::InputChar, 7}, {Op::AddPattern, 1}, {Op::InputBuffer, 1}, {Op::Flush, 1},
+      {Op::Reset, 1},     {Op::WriteState, 1}, {Op::Copy, 1},        {Op::Assign, 1},
+      {Op::Recreate, 1},  {Op::ChangeList, 1}, {Op::AddPatterns, 1},
   };
 
   explicit LexerFuzz(tevrin_fuzz::OpReader& in) : mIn(in) {
@@ -110,6 +113,8 @@ class LexerFuzz {
         return Assign(l);
       case Op::ChangeList:
         return ChangeList(l);
+      case Op::AddPatterns:
+        return AddPatterns(l);
       case Op::Recreate:
       case Op::Count:
         return Recreate(l);
@@ -214,6 +219,26 @@ class LexerFuzz {
     const int token = static_cast<int>(mIn.Below(64)) - 8;
     pair.lexer->Add(lexer_test::TextOf(text), token);
     pair.plain->Add(text, token);
+    Check(l);
+  }
+
+  // A batch of up to 8 texts (empty ones and NULs inside among them), also
+  // mid-match; the model adds them one by one.
+  void AddPatterns(unsigned int l) {
+    Pair& pair = mPairs[l];
+    const unsigned int size = mIn.Below(9);
+    std::vector<SimpLex::Pattern> batch;
+    std::vector<std::string> texts;
+    for (unsigned int i = 0; i < size; ++i) {
+      std::string text;
+      const unsigned int length = mIn.Below(7);
+      for (unsigned int k = 0; k < length; ++k) text.push_back(Character());
+      batch.push_back({lexer_test::TextOf(text), static_cast<int>(mIn.Below(64)) - 8});
+      texts.push_back(text);
+    }
+    if (pair.plain->PatternCount() + size > kMostPatterns) return;
+    pair.lexer->AddBatch(batch.data(), batch.size());
+    for (std::size_t i = 0; i < batch.size(); ++i) pair.plain->Add(texts[i], batch[i].mToken);
     Check(l);
   }
 

@@ -1,9 +1,11 @@
 // SimpLex: longest-first matching of fixed patterns over a character stream.
 #include "tevrin/lexer.h"
 
-#include <algorithm>  // std::max
+#include <algorithm>  // std::copy, std::max, std::sort
 #include <memory>     // std::unique_ptr, so that a failed step frees what it made
 #include <optional>   // std::optional, a held text kept without a default KXString's allocation
+#include <utility>    // std::pair
+#include <vector>
 
 #include "engine.h"
 
@@ -606,6 +608,78 @@ void SimpLex::AddPattern(const KXString& pattern, int token) {
 
   // Keep a pending match on its own record: the pattern it names moved up.
   if (mMatched > 0 && position <= mPatternIndex) ++mPatternIndex;
+}
+
+namespace {
+
+// The new records of a batch in the order that one AddPattern each leaves
+// them among themselves: by decreasing length, among equal lengths the later
+// first. Empty texts are left out. (A sort on both keys, which allocates
+// nothing, in place of a stable sort of the batch reversed, whose buffer
+// would hide an allocation failure.)
+std::vector<std::unique_ptr<SimpLex::Pattern>> BatchInListOrder(const SimpLex::Pattern* records,
+                                                                std::size_t count) {
+  std::vector<std::pair<unsigned int, std::size_t>> byLength;  // length, index in the batch
+  byLength.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned int length = records[i].mText.Length();
+    if (length != 0) byLength.emplace_back(length, i);
+  }
+  std::sort(byLength.begin(), byLength.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second > b.second;
+  });
+  std::vector<std::unique_ptr<SimpLex::Pattern>> made;
+  made.reserve(byLength.size());
+  for (const auto& entry : byLength) made.emplace_back(new SimpLex::Pattern(records[entry.second]));
+  return made;
+}
+
+}  // namespace
+
+// One AddPattern puts a record before the first record whose text is not
+// longer than its own, which is the first record that is shorter than or as
+// long as every record before it: a start of a run of the list's prefix
+// minima. So the batch, in its own list order, merges with the list at those
+// starts, whatever order a derived class left the list in.
+void SimpLex::AddPatterns(const Pattern* records, std::size_t count) {
+  if (records == nullptr) return;
+  std::vector<std::unique_ptr<Pattern>> made = BatchInListOrder(records, count);
+  if (made.empty()) return;
+  const unsigned int own = mPatterns.Count();
+  if (made.size() >= std::size_t{0xFFFFFFFFu} - own) {
+    // More records than a 32-bit count holds: as many as fit, one by one.
+    made.clear();
+    for (std::size_t i = 0; i < count; ++i) AddPattern(records[i].mText, records[i].mToken);
+    return;
+  }
+
+  std::vector<void*> merged;
+  merged.reserve(own + made.size());
+  std::size_t next = 0;           // the first new record not yet placed
+  std::size_t beforePending = 0;  // new records placed before the record at mPatternIndex
+  unsigned long long shortest = ~0ull;
+  for (unsigned int i = 0; i < own; ++i) {
+    const unsigned int length = RecordAt(mPatterns, i)->mText.Length();
+    if (length < shortest) {
+      shortest = length;
+      while (next < made.size() && made[next]->mText.Length() >= length) merged.push_back(made[next++].get());
+    }
+    if (i == mPatternIndex) beforePending = next;
+    merged.push_back(mPatterns.Get(i));
+  }
+  while (next < made.size()) merged.push_back(made[next++].get());
+  if (mPatternIndex >= own) beforePending = made.size();
+
+  // One growth of the block for the whole batch, the last step that can
+  // fail: the appends below then stay within it.
+  const unsigned int total = own + static_cast<unsigned int>(made.size());
+  if (!mPatterns.Set(total - 1, mPatterns.Get(total - 1))) return;
+  while (mPatterns.Count() < total) mPatterns.Append(nullptr);
+  std::copy(merged.begin(), merged.end(), mPatterns.begin());
+  for (std::unique_ptr<Pattern>& record : made) record.release();
+
+  // Keep a pending match on its own record, as each AddPattern would.
+  if (mMatched > 0) mPatternIndex += static_cast<unsigned int>(beforePending);
 }
 
 void SimpLex::Input(char ch) {

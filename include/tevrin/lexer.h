@@ -165,6 +165,17 @@ class TEVRIN_EXPORT SimpLex {
   /// Requires: the text is not changed in place (KXString::Access(false))
   /// while the lexer holds it.
   void AddPattern(const Tevrin33::KXString& pattern, int token);
+  /// Registers the texts and tokens of `records[0]` to `records[count - 1]`
+  /// (the records themselves stay the caller's): the list and state
+  /// afterwards are exactly those of AddPattern(records[i].mText,
+  /// records[i].mToken) for each i in turn, the order among equal lengths,
+  /// the empty texts ignored and a pending match's mPatternIndex included,
+  /// whatever order the list was in. Time O(n + m log m) for n records held
+  /// and m added, with one growth of mPatterns' block. A null `records`
+  /// does nothing. Strong guarantee: on an allocation failure the exception
+  /// reaches the caller and the lexer is as it was. (A batch that would take
+  /// the list past a 32-bit count is added one by one, as far as it fits.)
+  void AddPatterns(const Pattern* records, std::size_t count);
   ///@{
   /// The results, called from inside Input and Flush in stream order:
   /// Output(int) once for each recognised pattern with its token,

@@ -997,6 +997,49 @@ TEST(SimpLexTest, FailedAddPatternLeavesTheListAsItWas) {
   EXPECT_GE(points, 2u);  // record, grown slot block
 }
 
+TEST(SimpLexTest, FailedAddPatternsLeavesTheListAsItWasAndOtherwiseAddsEachInTurn) {
+  TEVRIN_REQUIRE_ALLOCATION_INJECTION();
+  // Sixteen records make the batch grow the list's block.
+  const std::vector<SimpLex::Pattern> batch = {{"zzzz", 90}, {"", 91},  {"cc", 92},
+                                               {"zzzz", 93}, {"c", 94}, {"yy", 95}};
+  const std::size_t points = tevrin_test::SweepAllocationFailures([&batch](tevrin_test::FailurePoint& fp) {
+    Log log;
+    RecordingLexer lexer(&log);
+    AddFifteen(lexer);
+    lexer.Feed("cc");  // "ccc" (token 3) pending
+    const State pending = lexer.State();
+    std::vector<const SimpLex::Pattern*> before;
+    for (unsigned int i = 0; i < lexer.Patterns().Count(); ++i) before.push_back(lexer.Record(i));
+
+    if (fp.Run([&] { lexer.AddBatch(batch.data(), batch.size()); })) {
+      ASSERT_EQ(lexer.Patterns().Count(), before.size());
+      for (unsigned int i = 0; i < before.size(); ++i) EXPECT_EQ(lexer.Record(i), before[i]) << i;
+      EXPECT_EQ(lexer.State(), pending);
+      return;
+    }
+    Log oneLog;
+    RecordingLexer one(&oneLog);
+    AddFifteen(one);
+    one.Feed("cc");
+    for (const SimpLex::Pattern& record : batch) one.Add(record.mText, record.mToken);
+    ASSERT_EQ(lexer.Patterns().Count(), one.Patterns().Count());
+    for (unsigned int i = 0; i < one.Patterns().Count(); ++i) {
+      EXPECT_EQ(lexer.Record(i)->mText, one.Record(i)->mText) << i;
+      EXPECT_EQ(lexer.Record(i)->mToken, one.Record(i)->mToken) << i;
+    }
+    EXPECT_EQ(lexer.State(), one.State());
+    lexer.Feed("czzzzcc");
+    one.Feed("czzzzcc");
+    EXPECT_EQ(log.All(), oneLog.All());
+  });
+  EXPECT_EQ(points, 9u);  // two vectors, five records, the merged list, the grown block
+  // A null batch does nothing, whatever its count.
+  Log log;
+  RecordingLexer lexer(&log);
+  lexer.AddBatch(nullptr, 3);
+  EXPECT_EQ(lexer.Patterns().Count(), 0u);
+}
+
 TEST(SimpLexTest, TheFirstCallAfterPatternsAreAddedBuildsTheEngineOnce) {
   TEVRIN_REQUIRE_ALLOCATION_INJECTION();
   Log log;

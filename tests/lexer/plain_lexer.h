@@ -116,6 +116,7 @@ class ScriptedLexer : public SimpLex {
   ScriptedLexer& operator=(const ScriptedLexer& other) = default;
 
   void Add(const Tevrin33::KXString& text, int token) { AddPattern(text, token); }
+  void AddBatch(const Pattern* records, std::size_t count) { AddPatterns(records, count); }
   State Now() const { return {mPatternIndex, mMatched}; }
   void Write(State state) {
     mPatternIndex = state.first;
