@@ -68,7 +68,7 @@ class LexerFuzz {
     Copy,         // a copy constructed mid-stream
     Assign,       // mid-stream, to itself included
     Recreate,     // a lexer destroyed and a new one in its place
-    ChangeList,   // a text replaced or two records swapped, announced
+    ChangeList,   // a text replaced or records swapped (announced), or one inserted
     AddPatterns,  // a batch, which the model adds one by one
     Count
   };
@@ -269,8 +269,8 @@ class LexerFuzz {
     pair.plain->Write(state);
   }
 
-  // The list changed keeping its count, as a derived class may, and
-  // announced; often out of length order afterwards.
+  // The list changed as a derived class may (announced when the count
+  // stays); often out of length order afterwards.
   void ChangeList(unsigned int l) {
     Pair& pair = mPairs[l];
     const unsigned int pick[2] = {mIn.Byte(), mIn.Byte()};

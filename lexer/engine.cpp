@@ -257,6 +257,7 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
     info.jumpBase = slots[info.jump].base;
   }
 
+  ordered = count;  // the build's caller found the list in length order
   if (TEVRIN_LEXER_CHECKS_CHANGES) {
     built.resize(count);
     for (std::uint32_t i = 0; i < count; ++i)
@@ -277,6 +278,9 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
 
 SimpLex::Engine::Engine(OutOfOrder verdict, std::uint64_t gen)
     : generation(gen), count(kNone), outOfOrder(verdict.records), classOf() {}
+
+SimpLex::Engine::Engine(InOrder known, std::uint64_t gen)
+    : generation(gen), count(kNone), ordered(known.records), classOf() {}
 
 const SimpLex::Engine* SimpLex::Engine::Rebuild(SimpLex& lexer) {
   const CVArray& patterns = lexer.mPatterns;

@@ -1,7 +1,7 @@
 // SimpLex: longest-first matching of fixed patterns over a character stream.
 #include "tevrin/lexer.h"
 
-#include <algorithm>  // std::copy, std::max, std::sort
+#include <algorithm>  // std::copy, std::max, std::partition_point, std::sort
 #include <memory>     // std::unique_ptr, so that a failed step frees what it made
 #include <optional>   // std::optional, a held text kept without a default KXString's allocation
 #include <utility>    // std::pair
@@ -596,8 +596,24 @@ void SimpLex::AddPattern(const KXString& pattern, int token) {
   const unsigned int length = pattern.Length();
   if (length == 0) return;
   const unsigned int count = mPatterns.Count();
+  // A lexer without an engine yet gets one that knows its empty list to be
+  // in order, so that a constructor's registrations each take a binary
+  // search.
+  std::unique_ptr<Engine> known;
+  if (mEngine == nullptr && count == 0) known.reset(new Engine(Engine::InOrder{0}, 1));
+  const bool ordered = known || (mEngine != nullptr && mEngine->ordered == count);
+  // The first record whose text is not longer: the walk's answer on any
+  // list, and the binary search's on a list in length order.
   unsigned int position = 0;
-  while (position < count && length < RecordAt(mPatterns, position)->mText.Length()) ++position;
+  if (ordered) {
+    const auto longer = [length](const void* record) {
+      return length < static_cast<const Pattern*>(record)->mText.Length();
+    };
+    position = static_cast<unsigned int>(std::partition_point(mPatterns.begin(), mPatterns.end(), longer) -
+                                         mPatterns.begin());
+  } else {
+    while (position < count && length < RecordAt(mPatterns, position)->mText.Length()) ++position;
+  }
 
   // Everything that can fail happens before the list changes. The engine is
   // left as it is: the next Input or Flush sees that it describes fewer
@@ -605,6 +621,8 @@ void SimpLex::AddPattern(const KXString& pattern, int token) {
   std::unique_ptr<Pattern> record(new Pattern{pattern, token});
   if (!mPatterns.Insert(position, record.get())) return;
   record.release();
+  if (known) mEngine = known.release();
+  if (ordered) mEngine->ordered = count + 1;
 
   // Keep a pending match on its own record: the pattern it names moved up.
   if (mMatched > 0 && position <= mPatternIndex) ++mPatternIndex;
@@ -653,6 +671,11 @@ void SimpLex::AddPatterns(const Pattern* records, std::size_t count) {
     return;
   }
 
+  // Known in length order before, the list is so after: the merge keeps it.
+  std::unique_ptr<Engine> known;
+  if (mEngine == nullptr && own == 0) known.reset(new Engine(Engine::InOrder{0}, 1));
+  const bool ordered = known || (mEngine != nullptr && mEngine->ordered == own);
+
   std::vector<void*> merged;
   merged.reserve(own + made.size());
   std::size_t next = 0;           // the first new record not yet placed
@@ -677,6 +700,8 @@ void SimpLex::AddPatterns(const Pattern* records, std::size_t count) {
   while (mPatterns.Count() < total) mPatterns.Append(nullptr);
   std::copy(merged.begin(), merged.end(), mPatterns.begin());
   for (std::unique_ptr<Pattern>& record : made) record.release();
+  if (known) mEngine = known.release();
+  if (ordered) mEngine->ordered = total;
 
   // Keep a pending match on its own record, as each AddPattern would.
   if (mMatched > 0) mPatternIndex += static_cast<unsigned int>(beforePending);

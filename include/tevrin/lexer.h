@@ -155,8 +155,12 @@ class TEVRIN_EXPORT SimpLex {
   /// that a text added twice reports the later token. An empty `pattern` is
   /// ignored. While a match is pending and the new record goes in at or before
   /// the pattern being matched, mPatternIndex moves up by one so that it keeps
-  /// naming that pattern; an idle lexer stays idle. Linear in the number of
-  /// patterns; the matching engine is built again by the next Input or Flush.
+  /// naming that pattern; an idle lexer stays idle. The position takes a
+  /// binary search while the list is known to be in length order (as
+  /// AddPattern, AddPatterns and the engine's build leave it; a change by a
+  /// derived class, announced or seen in the count, ends that until the next
+  /// build), else a walk from the front; the insertion moves the later
+  /// records. The matching engine is built again by the next Input or Flush.
   /// Strong guarantee: on an allocation failure the exception reaches the
   /// caller and the lexer is as it was.
   /// A text with NUL inside its length (written through
@@ -196,8 +200,8 @@ class TEVRIN_EXPORT SimpLex {
   ///
   /// The contract: the lexer notices by itself only a change of the number
   /// of records; after any other change the derived class calls this before
-  /// the lexer next reads the list (the next Input or Flush, or the return of
-  /// the Output override that made it). Otherwise the lexer goes on matching
+  /// the lexer next reads the list (the next Input, Flush, AddPattern or
+  /// AddPatterns, or the return of the Output override that made it). Otherwise the lexer goes on matching
   /// the list as it was (wrong tokens, never a read outside a record's
   /// current text); debug builds of the library check at every Input, Flush
   /// and output and abort with a message.

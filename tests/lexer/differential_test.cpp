@@ -10,8 +10,8 @@
 // Pattern texts now and then hold a NUL inside, which input never matches.
 // The runs feed characters one at a time and in chunks of every length,
 // flush, reset, write states as a derived class may, add patterns part-way
-// through the input, change the list keeping its count (announced, as the
-// contract asks; often leaving it out of length order), and swap the lexer
+// through the input, change the list (announced, as the contract asks, when
+// the count stays; often leaving it out of length order), and swap the lexer
 // for a copy or an assigned lexer (now and then an assignment that fails
 // part-way), which
 // must go on exactly where it was. Output overrides call back into the lexer
@@ -314,8 +314,9 @@ class Run {
     mTrace += " state(" + std::to_string(state.first) + "," + std::to_string(state.second) + ")";
   }
 
-  // A record's text replaced or two records swapped, the count kept, as a
-  // derived class may; often out of length order afterwards.
+  // A record's text replaced or two records swapped (announced), or a record
+  // inserted anywhere, as a derived class may; often out of length order
+  // afterwards, which AddPattern must then walk as it is.
   void ChangeList() {
     if (mPlain->PatternCount() == 0) return;
     mChanged = true;
@@ -331,7 +332,7 @@ class Run {
     mPlain->Change(change, text);
     mTrace +=
         " change(" + std::to_string(change.first) + "," +
-        (change.second == lexer_test::ListChange::kNoSwap ? Printable(text) : std::to_string(change.second)) +
+        (change.second < lexer_test::ListChange::kInsert ? std::to_string(change.second) : Printable(text)) +
         ")";
   }
 
@@ -581,12 +582,15 @@ TEST(SimpLexDifferentialTest, AddPatternsGivesWhatAddPatternForEachRecordGives) 
     Log oneLog;
     ScriptedLexer bulk(&bulkLog, nullptr, nullptr);
     ScriptedLexer one(&oneLog, nullptr, nullptr);
+    Log plainLog;
+    PlainLexer plain(&plainLog, nullptr, nullptr);
     std::string trace;
     const int held = between(0, 12);
     for (int i = 0; i < held; ++i) {
       const std::string t = text();
       bulk.Add(lexer_test::TextOf(t), i);
       one.Add(lexer_test::TextOf(t), i);
+      plain.Add(t, i);
       trace += " add(" + t + ")";
     }
     if (one.PatternCount() != 0 && between(0, 2) == 0) {
@@ -596,6 +600,7 @@ TEST(SimpLexDifferentialTest, AddPatternsGivesWhatAddPatternForEachRecordGives) 
       const std::string t = text() + "a";
       bulk.Change(change, lexer_test::TextOf(t));
       one.Change(change, lexer_test::TextOf(t));
+      plain.Change(change, t);
       trace += " change";
     }
     const int state = between(0, 2);
@@ -617,7 +622,17 @@ TEST(SimpLexDifferentialTest, AddPatternsGivesWhatAddPatternForEachRecordGives) 
     std::vector<SimpLex::Pattern> batch;
     for (int i = between(0, 20); i > 0; --i) batch.push_back({lexer_test::TextOf(text()), 100 + i});
     bulk.AddBatch(batch.data(), batch.size());
-    for (const SimpLex::Pattern& record : batch) one.Add(record.mText, record.mToken);
+    for (const SimpLex::Pattern& record : batch) {
+      one.Add(record.mText, record.mToken);
+      plain.Add(std::string(record.mText.Access(), record.mText.Length()), record.mToken);
+    }
+    // The plain model's walk gives the same list.
+    ASSERT_EQ(plain.PatternCount(), one.PatternCount()) << "seed " << seed << trace;
+    for (unsigned int i = 0; i < one.PatternCount(); ++i) {
+      ASSERT_TRUE(plain.Patterns()[i].first == std::string(one.PatternAt(i).mText.View()) &&
+                  plain.Patterns()[i].second == one.PatternAt(i).mToken)
+          << "seed " << seed << " record " << i << trace;
+    }
 
     ASSERT_EQ(bulk.PatternCount(), one.PatternCount()) << "seed " << seed << trace;
     for (unsigned int i = 0; i < one.PatternCount(); ++i) {

@@ -13,6 +13,7 @@
 
 #include <cstddef>  // std::size_t
 #include <cstdint>  // std::uint64_t
+#include <memory>   // std::unique_ptr
 #include <stdexcept>
 #include <string>
 #include <utility>  // std::pair, std::swap
@@ -90,18 +91,24 @@ State PickState(const unsigned int pick[2], unsigned int count, LengthOf lengthO
   return {index, length < 2 ? 1 : 1 + pick[1] % (length - 1)};
 }
 
-// A change of a list of `count` records (count > 0) that keeps the count, as
-// a derived class may make it, from two raw numbers: record `first` gets a
-// new text, or, when `second` is not kNoSwap, trades places with it.
+// A change of a list of `count` records (count > 0) as a derived class may
+// make it, from two raw numbers: record `first` gets a new text, or, when
+// `second` is an index, trades places with record `second` (both announced
+// with PatternsChanged, since the count stays); or, when `second` is
+// kInsert, a new record (token kInsertedToken) goes in at `first`, which the
+// count tells the lexer without a word.
 struct ListChange {
   static constexpr unsigned int kNoSwap = ~0u;
+  static constexpr unsigned int kInsert = ~0u - 1;
+  static constexpr int kInsertedToken = 77;
   unsigned int first;
   unsigned int second;
 };
 inline ListChange PickChange(const unsigned int pick[2], unsigned int count) {
+  if (pick[1] % 3 == 2) return {pick[0] % (count + 1), ListChange::kInsert};
   const unsigned int first = pick[0] % count;
-  if (count < 2 || pick[1] % 2 == 0) return {first, ListChange::kNoSwap};
-  return {first, (first + 1 + (pick[1] / 2) % (count - 1)) % count};
+  if (count < 2 || pick[1] % 3 == 0) return {first, ListChange::kNoSwap};
+  return {first, (first + 1 + (pick[1] / 3) % (count - 1)) % count};
 }
 
 // A SimpLex whose Output overrides log each output and then do what the
@@ -126,8 +133,13 @@ class ScriptedLexer : public SimpLex {
     Flushing flushing{mFlushing};
     SimpLex::Flush();
   }
-  // Changes the list keeping its count, and announces it.
+  // Changes the list as a derived class may, announcing what keeps the count.
   void Change(ListChange change, const Tevrin33::KXString& text) {
+    if (change.second == ListChange::kInsert) {
+      std::unique_ptr<Pattern> record(new Pattern{text, ListChange::kInsertedToken});
+      if (mPatterns.Insert(change.first, record.get())) record.release();
+      return;
+    }
     if (change.second == ListChange::kNoSwap) {
       static_cast<Pattern*>(mPatterns.Get(change.first))->mText = text;
     } else {
@@ -313,7 +325,9 @@ class PlainLexer {
     Write(state);
   }
   void Change(ListChange change, const std::string& text) {
-    if (change.second == ListChange::kNoSwap)
+    if (change.second == ListChange::kInsert)
+      mPatterns.insert(mPatterns.begin() + change.first, {text, ListChange::kInsertedToken});
+    else if (change.second == ListChange::kNoSwap)
       mPatterns[change.first].first = text;
     else
       std::swap(mPatterns[change.first], mPatterns[change.second]);
