@@ -1038,6 +1038,15 @@ TEST(SimpLexTest, FailedAddPatternsLeavesTheListAsItWasAndOtherwiseAddsEachInTur
   RecordingLexer lexer(&log);
   lexer.AddBatch(nullptr, 3);
   EXPECT_EQ(lexer.Patterns().Count(), 0u);
+  // A hundred records grow the list's block once, not once per 16: one
+  // allocation per record, two vectors, the merged list, the block, and the
+  // note that the new list is in length order.
+  std::vector<SimpLex::Pattern> hundred;
+  for (int i = 0; i < 100; ++i) hundred.push_back({std::string(1 + i % 7, 'a').c_str(), i});
+  const std::size_t before = tevrin_test::TotalAllocations();
+  lexer.AddBatch(hundred.data(), hundred.size());
+  EXPECT_EQ(tevrin_test::TotalAllocations() - before, 105u);
+  EXPECT_EQ(lexer.Patterns().Count(), 100u);
 }
 
 TEST(SimpLexTest, TheFirstCallAfterPatternsAreAddedBuildsTheEngineOnce) {
