@@ -162,6 +162,10 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   std::uint8_t classOf[256];
   std::vector<Slot> slots;  ///< the double array; every node's base + any class is in range
   std::vector<Node> nodes;  ///< by slot; meaningful for the nodes with children
+  /// By slot, for the nodes with children: the largest index among the
+  /// records whose texts are longer than the node's depth (kept apart from
+  /// Node, since only Flush reads it; see Scan::FlushCall).
+  std::vector<std::uint32_t> lastThrough;
   /// Per record, its first entry in pathNodes; one more entry ends the last.
   std::vector<std::uint32_t> pathStart;
   /// Per record index i and k < its length: the node at depth k on its path

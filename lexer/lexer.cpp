@@ -182,27 +182,46 @@ class SimpLex::Engine::Scan {
 
   // Settles the pending state at `node` as Flush's passes would, up to the
   // end of the held text: the output that the first mismatch there makes,
-  // then the rest lexed again from idle. The characters after that output
-  // count as calls of their own, where Flush's passes would still lex some of
-  // them in the call that made the output: that differs only in what an
-  // override sees when an output empties the pattern list (by assigning a
-  // lexer without patterns) and a later one writes the state.
+  // then the rest lexed again from idle. The held characters up to the one
+  // whose Input call made that output in the passes are lexed in that call,
+  // the rest in calls of their own (which an override sees when an output
+  // empties the pattern list).
   static void Settle(SimpLex& lexer, const Engine* engine, std::uint32_t node, const char* held,
                      std::uint32_t matched) {
     const Node info = engine->nodes[node];
     const std::uint64_t generation = engine->generation;
     const std::uint32_t count = engine->count;
+    const std::size_t call = FlushCall(engine, node, info);
     EmitMismatch(lexer, info, count);
     lexer.mPatternIndex = 0;
     lexer.mMatched = 0;
-    std::size_t stop = info.failLength;
-    if (!Outdated(lexer, engine, generation, count)) {
+    Scan scan(lexer, Text{nullptr, 0, held, matched}, call);
+    if (Outdated(lexer, engine, generation, count)) {
+      scan.Resume(info.failLength);
+    } else {
       const std::size_t position = info.failLength + info.jumpDepth;
-      Scan scan(lexer, Text{nullptr, 0, held, matched}, position);
       scan.StartEngine(engine, info.jump, info.failLength, position);
-      stop = scan.Run();
     }
+    const std::size_t stop = scan.Run();
     Feed(lexer, held + stop, matched - stop);
+  }
+  // How many held characters Flush's passes have fed, each in an Input call
+  // of its own, when the first mismatch at pending `node` makes its output.
+  // The last pass starts after the last record that the held text is a
+  // proper prefix of (its index is the node's lastThrough); every record
+  // after that one and before the one that completes is longer than the
+  // output, and one that shares d characters with the held text fails in
+  // the call of character d + 1. So the call is the output's length or, past
+  // it, one more than the depth of the deepest node on the path that such a
+  // record passes through: the deepest whose lastThrough is larger.
+  static std::size_t FlushCall(const Engine* engine, std::uint32_t node, const Node& info) {
+    const std::uint32_t last = engine->lastThrough[node];
+    for (std::uint32_t up = engine->slots[node].check; up != kRoot; up = engine->slots[up].check) {
+      const std::uint32_t depth = engine->nodes[up].depth;
+      if (depth < info.failLength) break;
+      if (engine->lastThrough[up] > last) return std::size_t{depth} + 1;
+    }
+    return info.failLength;
   }
 
  private:

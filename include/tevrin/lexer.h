@@ -72,10 +72,10 @@
 /// (written by a derived class, or left by AddPattern while a match was
 /// pending) is stepped by trying the patterns one by one, as the held
 /// characters are given back, until the lexer is next idle. The engine takes
-/// 40 bytes per slot of its table, that is per node of the trie (at most one
+/// 44 bytes per slot of its table, that is per node of the trie (at most one
 /// per pattern character, plus the root) and per slot left free between them
 /// (a fraction of a percent for word lists), plus 4 bytes per pattern
-/// character, 4 per pattern and some 400 bytes: about 300 KiB for 1,000
+/// character, 4 per pattern and some 400 bytes: about 320 KiB for 1,000
 /// patterns of 8 characters.
 class TEVRIN_EXPORT SimpLex {
  public:

@@ -501,6 +501,38 @@ TEST(SimpLexTest, AfterAnOverrideEmptiedTheListTheBufferFormStillEqualsInputOfEa
   }
 }
 
+TEST(SimpLexTest, FlushGivesTheHeldCharactersInTheCallsItsPassesWould) {
+  // Flushing "abc" held for "abcd". The pass after it tries "abx", which
+  // fails only at the 'c', so the 'a' passes through in the call of the
+  // third character, with 'b' and 'c' on that call's stack: each has its own
+  // state change, which drops the 'a' the override leaves at the 'b'; "ax"
+  // fails at the 'b', which is still on the stack of that call. With no
+  // other pattern the 'a' passes in Flush itself, and the 'b' and the 'c'
+  // come in calls of their own, so that the 'a' survives into the 'c'.
+  struct Case {
+    const char* name;
+    PatternList patterns;
+    const char* outputs;
+  };
+  const Case cases[] = {
+      {"the output in the call of the last held character", {{"abcd", 1}, {"abx", 2}}, "abc"},
+      {"the output in the call of the second", {{"abcd", 1}, {"ax", 2}}, "abc"},
+      {"the output before any call", {{"abcd", 1}}, "abac"},
+  };
+  for (const Case& c : cases) {
+    for (const bool feed : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.name << (feed ? ", fed" : ", written"));
+      Log log;
+      EmptyingLexer lexer(&log, feed);
+      AddAll(lexer, c.patterns);
+      lexer.Feed("abc");
+      lexer.End();
+      EXPECT_EQ(log.All(), c.outputs);
+      EXPECT_EQ(lexer.State(), State(0, 0));
+    }
+  }
+}
+
 TEST(SimpLexTest, APatternOfAThousandCharactersFollowsAnyRunOfItsFirstCharacter) {
   const std::string pattern = std::string(1000, 'a') + "b";
   for (const bool flush : {false, true}) {

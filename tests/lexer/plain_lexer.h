@@ -29,12 +29,7 @@ using State = std::pair<unsigned int, unsigned int>;
 // One call back from an Output override. The text is kept inline, so that
 // choosing an action allocates nothing while a call's allocations are counted.
 struct Action {
-  // kEmpty assigns a lexer without patterns: the list empties mid-call. It
-  // does nothing during Flush, whose settling on the engine takes the
-  // characters after its first output as calls of their own where the plain
-  // passes may still lex some of them in the call that made it: with the
-  // list empty, a state an override then writes survives in one and not in
-  // the other.
+  // kEmpty assigns a lexer without patterns: the list empties mid-call.
   // kChange replaces a record's text or swaps two records, and announces it.
   enum Kind {
     kNothing,
@@ -62,15 +57,6 @@ class ActionSource {
  public:
   virtual ~ActionSource() = default;
   virtual Action At(std::uint64_t n) const = 0;
-};
-
-// Counts a Flush in progress, on every way out.
-struct Flushing {
-  explicit Flushing(int& depth) : mDepth(depth) { ++mDepth; }
-  ~Flushing() { --mDepth; }
-  Flushing(const Flushing&) = delete;
-  Flushing& operator=(const Flushing&) = delete;
-  int& mDepth;
 };
 
 // The exception a kThrow action throws.
@@ -128,10 +114,6 @@ class ScriptedLexer : public SimpLex {
   void Write(State state) {
     mPatternIndex = state.first;
     mMatched = state.second;
-  }
-  void Flush() override {
-    Flushing flushing{mFlushing};
-    SimpLex::Flush();
   }
   // Changes the list as a derived class may, announcing what keeps the count.
   void Change(ListChange change, const Tevrin33::KXString& text) {
@@ -215,7 +197,6 @@ class ScriptedLexer : public SimpLex {
         mAllocating = true;  // the exception's message
         throw Thrown();
       case Action::kEmpty: {
-        if (mFlushing != 0) break;
         mAllocating = true;
         const SimpLex empty;
         SimpLex::operator=(empty);
@@ -234,7 +215,6 @@ class ScriptedLexer : public SimpLex {
   const ScriptedLexer* mOther;
   bool mInside = false;
   bool mAllocating = false;
-  int mFlushing = 0;
 };
 
 // The lexer's steps one pattern at a time, without any shortcut.
@@ -293,7 +273,6 @@ class PlainLexer {
   }
 
   void Flush() {
-    Flushing flushing{mFlushing};
     while (IsPartialMatch()) {
       const std::string held = mPatterns[mIndex].first.substr(0, mMatched);
       mMatched = 0;
@@ -387,7 +366,6 @@ class PlainLexer {
       case Action::kThrow:
         throw Thrown();
       case Action::kEmpty:
-        if (mFlushing != 0) break;
         mPatterns.clear();
         mIndex = mMatched = 0;
         break;
@@ -405,7 +383,6 @@ class PlainLexer {
   std::size_t mIndex = 0;
   std::size_t mMatched = 0;
   bool mInside = false;
-  int mFlushing = 0;
 };
 
 }  // namespace lexer_test
