@@ -37,12 +37,17 @@ class TableSource : public lexer_test::ActionSource {
   void Add(const Action& action) { mActions.push_back(action); }
   void SetEvery(unsigned int every) { mEvery = every; }
 
+  // None past the first kActingOutputs outputs: a cycle of call backs that
+  // each leave a partial match (assigning a lexer in one, after another
+  // emptied the list) would otherwise keep a Flush settling for ever, in the
+  // model as in the lexer.
   Action At(std::uint64_t n) const override {
-    if (mActions.empty() || n % mEvery != 0) return Action();
+    if (mActions.empty() || n % mEvery != 0 || n >= kActingOutputs) return Action();
     return mActions[(n / mEvery) % mActions.size()];
   }
 
  private:
+  static constexpr std::uint64_t kActingOutputs = 2048;
   std::vector<Action> mActions;
   unsigned int mEvery = 1;
 };
