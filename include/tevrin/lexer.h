@@ -116,10 +116,10 @@ class TEVRIN_EXPORT SimpLex {
   /// order whose texts add up to 2^32 characters or more, or that holds more
   /// than 2^31 - 1 records, or whose table would need more than 2^31 - 1
   /// slots; it refuses again at every Input and Flush until the list is
-  /// changed (a list out of length order has no engine and no such limit). When an Output override
-  /// throws, or patterns it added cannot be built for, the exception reaches
-  /// the caller, the characters not yet given out are lost, and Reset brings
-  /// the lexer back to idle.
+  /// changed (a list out of length order has no engine and no such limit).
+  /// When an Output override throws, or patterns it added cannot be built
+  /// for, the exception reaches the caller, the characters not yet given out
+  /// are lost, and Reset brings the lexer back to idle.
   void Input(char ch);
   /// Feeds `length` characters of `text`, NUL included: the outputs, their
   /// order and the state afterwards are exactly those of calling Input(char)
@@ -201,10 +201,11 @@ class TEVRIN_EXPORT SimpLex {
   /// The contract: the lexer notices by itself only a change of the number
   /// of records; after any other change the derived class calls this before
   /// the lexer next reads the list (the next Input, Flush, AddPattern or
-  /// AddPatterns, or the return of the Output override that made it). Otherwise the lexer goes on matching
-  /// the list as it was (wrong tokens, never a read outside a record's
-  /// current text); debug builds of the library check at every Input, Flush
-  /// and output and abort with a message.
+  /// AddPatterns, or the return of the Output override that made it).
+  /// Otherwise the lexer goes on matching the list as it was (wrong tokens,
+  /// never a read outside a record's current text); debug builds of the
+  /// library check at every Input, Flush and output and abort with a
+  /// message.
   void PatternsChanged();
 
   /// Pattern* records ordered by decreasing text length, among equal lengths
@@ -230,9 +231,10 @@ class TEVRIN_EXPORT SimpLex {
   class Engine;
   /// Added to the members above: the matching engine for mPatterns, built by
   /// the first Input or Flush after the list changes (copied with the lexer
-  /// when it is current). Owned; null until first built. For a list a
-  /// derived class left out of length order it holds only that verdict, and
-  /// Input and Flush try the patterns in order.
+  /// when it is current). Owned; null until first built or until AddPattern
+  /// first notes that the list is in length order. For a list a derived
+  /// class left out of length order it holds only that verdict, and Input
+  /// and Flush try the patterns in order.
   Engine* mEngine;
 };
 
