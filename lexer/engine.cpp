@@ -137,6 +137,7 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
   CheckTableLimit(expected);
   slots.assign(expected, Slot{0, kNone});
   nodes.assign(expected, Node{kNone, 0, kNone, 1, kRoot, 0, 0, 0});
+  lastThrough.assign(expected, 0);
   std::vector<std::uint32_t> ownOf(expected, kNone);  // the smallest record index ending at the node
   std::vector<Pending> order;                         // every node, parents before children
   order.reserve(expected);
@@ -150,12 +151,15 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
   for (std::size_t at = 0; at < order.size(); ++at) {
     const Pending node = order[at];
     std::uint32_t begin = node.begin;
-    bool stopsOpen = false;  // a record stops here without completing: the node stays pending
+    bool stopsOpen = false;     // a record stops here without completing: the node stays pending
+    std::uint32_t through = 0;  // the largest index among the records longer than the node's depth
     for (; begin < node.end && sortedStart[begin + 1] - sortedStart[begin] == node.depth; ++begin) {
-      if (completes[sorted[begin]] != 0)
+      if (completes[sorted[begin]] != 0) {
         ownOf[node.slot] = std::min(ownOf[node.slot], sorted[begin]);
-      else
+      } else {
         stopsOpen = true;
+        through = std::max(through, sorted[begin]);
+      }
     }
     if (begin == node.end && !stopsOpen) {
       slots[node.slot].base = ~static_cast<std::int32_t>(ownOf[node.slot]);
@@ -163,6 +167,8 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
     }
     std::uint32_t first = kNone;
     for (std::uint32_t i = node.begin; i < node.end; ++i) first = std::min(first, sorted[i]);
+    for (std::uint32_t i = begin; i < node.end; ++i) through = std::max(through, sorted[i]);
+    lastThrough[node.slot] = through;
     childClasses.clear();
     childBegins.clear();
     for (std::uint32_t i = begin; i < node.end; ++i) {
@@ -199,6 +205,7 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
       const std::size_t grown = std::max(size, 2 * slots.size());
       slots.resize(grown, Slot{0, kNone});
       nodes.resize(grown, Node{kNone, 0, kNone, 1, kRoot, 0, 0, 0});
+      lastThrough.resize(grown, 0);
       ownOf.resize(grown, kNone);
     }
     slots[node.slot].base = static_cast<std::int32_t>(base);
@@ -215,9 +222,11 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
   // Sized for the nodes; free slots between them may have grown the table.
   slots.resize(size);
   nodes.resize(size);
+  lastThrough.resize(size);
   if (slots.capacity() > size + size / 16) {
     slots.shrink_to_fit();
     nodes.shrink_to_fit();
+    lastThrough.shrink_to_fit();
   }
 
   // What a mismatch does, parents first. `accepting` is the deepest node on
@@ -257,6 +266,7 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
     info.jumpBase = slots[info.jump].base;
   }
 
+  ordered = count;  // the build's caller found the list in length order
   if (TEVRIN_LEXER_CHECKS_CHANGES) {
     built.resize(count);
     for (std::uint32_t i = 0; i < count; ++i)
@@ -277,6 +287,9 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
 
 SimpLex::Engine::Engine(OutOfOrder verdict, std::uint64_t gen)
     : generation(gen), count(kNone), outOfOrder(verdict.records), classOf() {}
+
+SimpLex::Engine::Engine(InOrder known, std::uint64_t gen)
+    : generation(gen), count(kNone), ordered(known.records), classOf() {}
 
 const SimpLex::Engine* SimpLex::Engine::Rebuild(SimpLex& lexer) {
   const CVArray& patterns = lexer.mPatterns;
