@@ -2,8 +2,9 @@
 // the whole 8-bit range (NUL included, inside texts too), input fed one
 // character at a time and in buffers, Flush, Reset, states written as a
 // derived class may write them, patterns added mid-match, lists changed
-// keeping their count (announced), copies and assignments mid-stream, and
-// Output overrides that call back into the lexer (Input, Flush, Reset,
+// keeping their count (announced), batches added with AddPatterns (which
+// the model adds one by one), copies and assignments mid-stream, and Output
+// overrides that call back into the lexer (Input, Flush, Reset,
 // AddPattern, assignment, one that empties the list, a change of the list, a
 // written state) or throw. Every call is compared with the plain
 // step-by-step lexer, which follows the same call backs: each output, the
@@ -40,12 +41,17 @@ class TableSource : public lexer_test::ActionSource {
   void Add(const Action& action) { mActions.push_back(action); }
   void SetEvery(unsigned int every) { mEvery = every; }
 
+  // None past the first kActingOutputs outputs: a cycle of call backs that
+  // each leave a partial match (assigning a lexer in one, after another
+  // emptied the list) would otherwise keep a Flush settling for ever, in the
+  // model as in the lexer.
   Action At(std::uint64_t n) const override {
-    if (mActions.empty() || n % mEvery != 0) return Action();
+    if (mActions.empty() || n % mEvery != 0 || n >= kActingOutputs) return Action();
     return mActions[(n / mEvery) % mActions.size()];
   }
 
  private:
+  static constexpr std::uint64_t kActingOutputs = 2048;
   std::vector<Action> mActions;
   unsigned int mEvery = 1;
 };
@@ -67,19 +73,20 @@ class LexerFuzz {
     InputBuffer,
     Flush,
     Reset,
-    WriteState,  // as a derived class may write it
-    Copy,        // a copy constructed mid-stream
-    Assign,      // mid-stream, to itself included
-    Recreate,    // a lexer destroyed and a new one in its place
-    ChangeList,  // a text replaced or two records swapped, announced
-    ScanBuffer,  // the match interface
+    WriteState,   // as a derived class may write it
+    Copy,         // a copy constructed mid-stream
+    Assign,       // mid-stream, to itself included
+    Recreate,     // a lexer destroyed and a new one in its place
+    ChangeList,   // a text replaced or records swapped (announced), or one inserted
+    AddPatterns,  // a batch, which the model adds one by one
+    ScanBuffer,   // the match interface
     Finish,
     Count
   };
   static constexpr tevrin_fuzz::Weighted<Op> kOperations[] = {
-      {Op::InputChar, 7}, {Op::AddPattern, 1}, {Op::InputBuffer, 1}, {Op::Flush, 1},
-      {Op::Reset, 1},     {Op::WriteState, 1}, {Op::Copy, 1},        {Op::Assign, 1},
-      {Op::Recreate, 1},  {Op::ChangeList, 1}, {Op::ScanBuffer, 3},  {Op::Finish, 1},
+      {Op::InputChar, 7},   {Op::AddPattern, 1}, {Op::InputBuffer, 1}, {Op::Flush, 1},    {Op::Reset, 1},
+      {Op::WriteState, 1},  {Op::Copy, 1},       {Op::Assign, 1},      {Op::Recreate, 1}, {Op::ChangeList, 1},
+      {Op::AddPatterns, 1}, {Op::ScanBuffer, 3}, {Op::Finish, 1},
   };
 
   explicit LexerFuzz(tevrin_fuzz::OpReader& in) : mIn(in) {
@@ -117,6 +124,8 @@ class LexerFuzz {
         return Assign(l);
       case Op::ChangeList:
         return ChangeList(l);
+      case Op::AddPatterns:
+        return AddPatterns(l);
       case Op::ScanBuffer:
         return ScanBuffer(l);
       case Op::Finish:
@@ -228,6 +237,26 @@ class LexerFuzz {
     Check(l);
   }
 
+  // A batch of up to 8 texts (empty ones and NULs inside among them), also
+  // mid-match; the model adds them one by one.
+  void AddPatterns(unsigned int l) {
+    Pair& pair = mPairs[l];
+    const unsigned int size = mIn.Below(9);
+    std::vector<SimpLex::Pattern> batch;
+    std::vector<std::string> texts;
+    for (unsigned int i = 0; i < size; ++i) {
+      std::string text;
+      const unsigned int length = mIn.Below(7);
+      for (unsigned int k = 0; k < length; ++k) text.push_back(Character());
+      batch.push_back({lexer_test::TextOf(text), static_cast<int>(mIn.Below(64)) - 8});
+      texts.push_back(text);
+    }
+    if (pair.plain->PatternCount() + size > kMostPatterns) return;
+    pair.lexer->AddBatch(batch.data(), batch.size());
+    for (std::size_t i = 0; i < batch.size(); ++i) pair.plain->Add(texts[i], batch[i].mToken);
+    Check(l);
+  }
+
   void InputChar(unsigned int l) {
     const char ch = Character();
     Call(
@@ -287,8 +316,8 @@ class LexerFuzz {
     pair.plain->Write(state);
   }
 
-  // The list changed keeping its count, as a derived class may, and
-  // announced; often out of length order afterwards.
+  // The list changed as a derived class may (announced when the count
+  // stays); often out of length order afterwards.
   void ChangeList(unsigned int l) {
     Pair& pair = mPairs[l];
     const unsigned int pick[2] = {mIn.Byte(), mIn.Byte()};

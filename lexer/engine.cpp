@@ -164,7 +164,10 @@ struct SimpLex::Engine::Layout {
   std::vector<Slot> slots;           // check names the parent; base the children's offset
   std::vector<Laid> order;           // every node, parents before children
   std::vector<std::uint32_t> ownOf;  // by slot: the smallest record ending at the node, or kNone
-  std::size_t size = 0;              // the slots in use: every base + any class is below it
+  // By slot: the largest index among the records whose texts are longer
+  // than the node's depth (see Engine::lastThrough).
+  std::vector<std::uint32_t> lastThrough;
+  std::size_t size = 0;  // the slots in use: every base + any class is below it
 };
 
 // Lays the trie out breadth first from the root in slot 0. A node with one
@@ -182,6 +185,7 @@ SimpLex::Engine::Layout SimpLex::Engine::LayOut(const Keys& keys, unsigned int c
   std::vector<Slot>& slots = layout.slots;
   slots.assign(expected, Slot{0, kNone});
   layout.ownOf.assign(expected, kNone);
+  layout.lastThrough.assign(expected, 0);
   layout.order.reserve(expected);
   layout.order.push_back(Laid{kRoot, 0, 0, ranks});
   const auto isFree = [&slots](std::size_t slot) {
@@ -195,13 +199,18 @@ SimpLex::Engine::Layout SimpLex::Engine::LayOut(const Keys& keys, unsigned int c
   for (std::size_t at = 0; at < layout.order.size(); ++at) {
     const Laid node = layout.order[at];
     std::uint32_t begin = node.begin;
-    bool stopsOpen = false;  // a record stops here without completing: the node stays pending
+    bool stopsOpen = false;     // a record stops here without completing: the node stays pending
+    std::uint32_t through = 0;  // the largest index among the records longer than the node's depth
     for (; begin < node.end && keys.Length(begin) == node.depth; ++begin) {
-      if (keys.complete[begin] != 0)
+      if (keys.complete[begin] != 0) {
         layout.ownOf[node.slot] = std::min(layout.ownOf[node.slot], keys.record[begin]);
-      else
+      } else {
         stopsOpen = true;
+        through = std::max(through, keys.record[begin]);
+      }
     }
+    for (std::uint32_t i = begin; i < node.end; ++i) through = std::max(through, keys.record[i]);
+    layout.lastThrough[node.slot] = through;
     if (begin == node.end) {
       // Pending without children (every character fails here, and base 0
       // finds only the root's children, never one of this node), or a leaf.
@@ -236,6 +245,7 @@ SimpLex::Engine::Layout SimpLex::Engine::LayOut(const Keys& keys, unsigned int c
       const std::size_t grown = std::max(size, 2 * slots.size());
       slots.resize(grown, Slot{0, kNone});
       layout.ownOf.resize(grown, kNone);
+      layout.lastThrough.resize(grown, 0);
     }
     slots[node.slot].base = static_cast<std::int32_t>(base);
     for (std::size_t c = 0; c < childClasses.size(); ++c) {
@@ -248,7 +258,11 @@ SimpLex::Engine::Layout SimpLex::Engine::LayOut(const Keys& keys, unsigned int c
   // Sized for the nodes; free slots between them may have grown the table.
   slots.resize(size);
   layout.ownOf.resize(size);
-  if (slots.capacity() > size + size / 16) slots.shrink_to_fit();
+  layout.lastThrough.resize(size);
+  if (slots.capacity() > size + size / 16) {
+    slots.shrink_to_fit();
+    layout.lastThrough.shrink_to_fit();
+  }
   layout.size = size;
   return layout;
 }
@@ -274,10 +288,12 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
   const Keys keys = SortedKeys(texts, classOf, false);
   Layout layout = LayOut(keys, classes, [](std::uint32_t own) { return ~static_cast<std::int32_t>(own); });
   slots = std::move(layout.slots);
+  lastThrough = std::move(layout.lastThrough);
   DescribeNodes(layout.order, keys.record, layout.ownOf);
   FindStarts();
   MapPaths(texts);
   BuildReverse(texts, classes);
+  ordered = count;  // the build's caller found the list in length order
   if (TEVRIN_LEXER_CHECKS_CHANGES) {
     built.resize(count);
     for (std::uint32_t i = 0; i < count; ++i)
@@ -419,6 +435,15 @@ void SimpLex::Engine::BuildReverse(const Texts& texts, unsigned int classes) {
   }
   window.assign(std::max<std::size_t>(kWindow, longest), kNone);
 }
+
+SimpLex::Engine::Engine(InOrder known, std::uint64_t gen)
+    : generation(gen),
+      count(kNone),
+      ordered(known.records),
+      classOf(),
+      startsPattern(),
+      startCount(0),
+      startBytes() {}
 
 const SimpLex::Engine* SimpLex::Engine::Rebuild(SimpLex& lexer) {
   const CVArray& patterns = lexer.mPatterns;

@@ -97,6 +97,13 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
     std::uint32_t records;
   };
   Engine(OutOfOrder verdict, std::uint64_t generation);
+  /// No tables, only the knowledge that the list of `records` records is in
+  /// length order (see `ordered`): made by AddPattern for a lexer that has
+  /// had no engine yet.
+  struct InOrder {
+    std::uint32_t records;
+  };
+  Engine(InOrder known, std::uint64_t generation);
   Engine(const Engine&) = default;
   Engine& operator=(const Engine&) = delete;
 
@@ -138,6 +145,7 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   void Invalidate() {
     count = kNone;
     outOfOrder = kNone;
+    ordered = kNone;
     ++generation;
   }
 
@@ -217,6 +225,12 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// For a verdict, the number of records of the list found out of length
   /// order; kNone for an engine with tables.
   std::uint32_t outOfOrder = kNone;
+  /// The list's count when it was last known to be in length order (at the
+  /// build, or as AddPattern and AddPatterns keep it), kNone when not known.
+  /// While it is still the count, only they have changed the list (a
+  /// change that keeps the count is announced, which clears it), so
+  /// AddPattern finds its position by binary search.
+  std::uint32_t ordered = kNone;
   /// Byte -> class: 0 for bytes in no pattern (NUL among them), else 1..classes-1.
   std::uint8_t classOf[256];
   /// Byte -> whether some pattern begins with it; how many bytes do, and
@@ -229,6 +243,10 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// By slot, for the nodes with children: mPatternIndex while pending
   /// there, the smallest record index below.
   std::vector<std::uint32_t> firstOf;
+  /// By slot, for the nodes with children: the largest index among the
+  /// records whose texts are longer than the node's depth (kept apart from
+  /// Node, since only Flush reads it; see Scan::FlushCall).
+  std::vector<std::uint32_t> lastThrough;
   /// Per record, its first entry in pathNodes; one more entry ends the last.
   std::vector<std::uint32_t> pathStart;
   /// Per record index i and k < its length: the node at depth k on its path

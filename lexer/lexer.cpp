@@ -1,10 +1,12 @@
 // SimpLex: longest-first matching of fixed patterns over a character stream.
 #include "tevrin/lexer.h"
 
-#include <algorithm>    // std::max
+#include <algorithm>    // std::copy, std::max, std::partition_point, std::sort
 #include <memory>       // std::unique_ptr, so that a failed step frees what it made
 #include <optional>     // std::optional, a held text kept without a default KXString's allocation
 #include <type_traits>  // std::conditional_t
+#include <utility>      // std::pair
+#include <vector>
 
 #include "engine.h"
 
@@ -332,28 +334,50 @@ class SimpLex::Engine::Scan {
 
   // Settles the pending state at `node` as Flush's passes would, up to the
   // end of the held text: the output that the first mismatch there makes,
-  // then the rest lexed again from idle. The characters after that output
-  // count as calls of their own, where Flush's passes would still lex some of
-  // them in the call that made the output: that differs only in what an
-  // override sees when an output empties the pattern list (by assigning a
-  // lexer without patterns) and a later one writes the state.
+  // then the rest lexed again from idle. The held characters up to the one
+  // whose Input call made that output in the passes are lexed in that call,
+  // the rest in calls of their own (which an override sees when an output
+  // empties the pattern list).
   static void Settle(SimpLex& lexer, const Engine* engine, std::uint32_t node, const char* held,
                      std::uint32_t matched) {
     const Node info = engine->nodes[node];
     const std::uint64_t generation = engine->generation;
     const std::uint32_t count = engine->count;
+    const std::size_t call = FlushCall(engine, node, info, matched);
     Outputs emit(lexer);
     EmitMismatch(emit, info, count, static_cast<unsigned char>(held[0]));
     lexer.mPatternIndex = 0;
     lexer.mMatched = 0;
-    std::size_t stop = info.failLength;
-    if (!Outdated(lexer, engine, generation, count)) {
+    Scan scan(lexer, emit, Text{nullptr, 0, held, matched}, call);
+    if (Outdated(lexer, engine, generation, count)) {
+      scan.Resume(info.failLength);
+    } else {
       const std::size_t position = info.failLength + info.jumpDepth;
-      Scan scan(lexer, emit, Text{nullptr, 0, held, matched}, position);
       scan.StartEngine(engine, info.jump, info.failLength, position);
-      stop = scan.Run();
     }
+    const std::size_t stop = scan.Run();
     Feed(lexer, held + stop, matched - stop);
+  }
+  // How many held characters Flush's passes have fed, each in an Input call
+  // of its own, when the first mismatch at pending `node` makes its output.
+  // The last pass starts after the last record that the held text is a
+  // proper prefix of (its index is the node's lastThrough); every record
+  // after that one and before the one that completes is longer than the
+  // output, and one that shares d characters with the held text fails in
+  // the call of character d + 1. So the call is the output's length or, past
+  // it, one more than the depth of the deepest node on the path that such a
+  // record passes through: the deepest whose lastThrough is larger.
+  // (`matched` is the node's depth; each step to a parent is one less.)
+  static std::size_t FlushCall(const Engine* engine, std::uint32_t node, const Node& info,
+                               std::uint32_t matched) {
+    const std::uint32_t last = engine->lastThrough[node];
+    std::uint32_t depth = matched;
+    for (std::uint32_t up = engine->slots[node].check; up != kRoot; up = engine->slots[up].check) {
+      --depth;
+      if (depth < info.failLength) break;
+      if (engine->lastThrough[up] > last) return std::size_t{depth} + 1;
+    }
+    return info.failLength;
   }
 
  private:
@@ -1135,8 +1159,24 @@ void SimpLex::AddPattern(const KXString& pattern, int token) {
   const unsigned int length = pattern.Length();
   if (length == 0) return;
   const unsigned int count = mPatterns.Count();
+  // A lexer without an engine yet gets one that knows its empty list to be
+  // in order, so that a constructor's registrations each take a binary
+  // search.
+  std::unique_ptr<Engine> known;
+  if (mEngine == nullptr && count == 0) known.reset(new Engine(Engine::InOrder{0}, 1));
+  const bool ordered = known || (mEngine != nullptr && mEngine->ordered == count);
+  // The first record whose text is not longer: the walk's answer on any
+  // list, and the binary search's on a list in length order.
   unsigned int position = 0;
-  while (position < count && length < RecordAt(mPatterns, position)->mText.Length()) ++position;
+  if (ordered) {
+    const auto longer = [length](const void* record) {
+      return length < static_cast<const Pattern*>(record)->mText.Length();
+    };
+    position = static_cast<unsigned int>(std::partition_point(mPatterns.begin(), mPatterns.end(), longer) -
+                                         mPatterns.begin());
+  } else {
+    while (position < count && length < RecordAt(mPatterns, position)->mText.Length()) ++position;
+  }
 
   // Everything that can fail happens before the list changes. The engine is
   // left as it is: the next Input or Flush sees that it describes fewer
@@ -1144,9 +1184,90 @@ void SimpLex::AddPattern(const KXString& pattern, int token) {
   std::unique_ptr<Pattern> record(new Pattern{pattern, token});
   if (!mPatterns.Insert(position, record.get())) return;
   record.release();
+  if (known) mEngine = known.release();
+  if (ordered) mEngine->ordered = count + 1;
 
   // Keep a pending match on its own record: the pattern it names moved up.
   if (mMatched > 0 && position <= mPatternIndex) ++mPatternIndex;
+}
+
+namespace {
+
+// The new records of a batch in the order that one AddPattern each leaves
+// them among themselves: by decreasing length, among equal lengths the later
+// first. Empty texts are left out. (A sort on both keys, which allocates
+// nothing, in place of a stable sort of the batch reversed, whose buffer
+// would hide an allocation failure.)
+std::vector<std::unique_ptr<SimpLex::Pattern>> BatchInListOrder(const SimpLex::Pattern* records,
+                                                                std::size_t count) {
+  std::vector<std::pair<unsigned int, std::size_t>> byLength;  // length, index in the batch
+  byLength.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned int length = records[i].mText.Length();
+    if (length != 0) byLength.emplace_back(length, i);
+  }
+  std::sort(byLength.begin(), byLength.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second > b.second;
+  });
+  std::vector<std::unique_ptr<SimpLex::Pattern>> made;
+  made.reserve(byLength.size());
+  for (const auto& entry : byLength) made.emplace_back(new SimpLex::Pattern(records[entry.second]));
+  return made;
+}
+
+}  // namespace
+
+// One AddPattern puts a record before the first record whose text is not
+// longer than its own, which is the first record that is shorter than or as
+// long as every record before it: a start of a run of the list's prefix
+// minima. So the batch, in its own list order, merges with the list at those
+// starts, whatever order a derived class left the list in.
+void SimpLex::AddPatterns(const Pattern* records, std::size_t count) {
+  if (records == nullptr) return;
+  std::vector<std::unique_ptr<Pattern>> made = BatchInListOrder(records, count);
+  if (made.empty()) return;
+  const unsigned int own = mPatterns.Count();
+  if (made.size() >= std::size_t{0xFFFFFFFFu} - own) {
+    // More records than a 32-bit count holds: as many as fit, one by one.
+    made.clear();
+    for (std::size_t i = 0; i < count; ++i) AddPattern(records[i].mText, records[i].mToken);
+    return;
+  }
+
+  // Known in length order before, the list is so after: the merge keeps it.
+  std::unique_ptr<Engine> known;
+  if (mEngine == nullptr && own == 0) known.reset(new Engine(Engine::InOrder{0}, 1));
+  const bool ordered = known || (mEngine != nullptr && mEngine->ordered == own);
+
+  std::vector<void*> merged;
+  merged.reserve(own + made.size());
+  std::size_t next = 0;           // the first new record not yet placed
+  std::size_t beforePending = 0;  // new records placed before the record at mPatternIndex
+  unsigned long long shortest = ~0ull;
+  for (unsigned int i = 0; i < own; ++i) {
+    const unsigned int length = RecordAt(mPatterns, i)->mText.Length();
+    if (length < shortest) {
+      shortest = length;
+      while (next < made.size() && made[next]->mText.Length() >= length) merged.push_back(made[next++].get());
+    }
+    if (i == mPatternIndex) beforePending = next;
+    merged.push_back(mPatterns.Get(i));
+  }
+  while (next < made.size()) merged.push_back(made[next++].get());
+  if (mPatternIndex >= own) beforePending = made.size();
+
+  // One growth of the block for the whole batch, the last step that can
+  // fail: the appends below then stay within it.
+  const unsigned int total = own + static_cast<unsigned int>(made.size());
+  if (!mPatterns.Set(total - 1, mPatterns.Get(total - 1))) return;
+  while (mPatterns.Count() < total) mPatterns.Append(nullptr);
+  std::copy(merged.begin(), merged.end(), mPatterns.begin());
+  for (std::unique_ptr<Pattern>& record : made) record.release();
+  if (known) mEngine = known.release();
+  if (ordered) mEngine->ordered = total;
+
+  // Keep a pending match on its own record, as each AddPattern would.
+  if (mMatched > 0) mPatternIndex += static_cast<unsigned int>(beforePending);
 }
 
 void SimpLex::Input(char ch) {

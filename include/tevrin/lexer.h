@@ -81,13 +81,13 @@
 /// (written by a derived class, or left by AddPattern while a match was
 /// pending) is stepped by trying the patterns one by one, as the held
 /// characters are given back, until the lexer is next idle. The engine takes
-/// 28 bytes per slot of its table, that is per node of the trie (at most one
+/// 32 bytes per slot of its table, that is per node of the trie (at most one
 /// per pattern character, plus the root) and per slot left free between them
 /// (a fraction of a percent for word lists), 16 bytes per slot of the
 /// reversed texts' table, 4 bytes per pattern character and per pattern, and
 /// 4 bytes per character of the backward pass's window (4,096 characters, or
-/// the longest pattern's length if that is more): about 190 KiB for 1,000
-/// keywords of 1 to 14 characters, 23 MiB for 100,000 random words of 3 to
+/// the longest pattern's length if that is more): about 200 KiB for 1,000
+/// keywords of 1 to 14 characters, 26 MiB for 100,000 random words of 3 to
 /// 12 letters; building it takes about twice that at its peak.
 class TEVRIN_EXPORT SimpLex {
  public:
@@ -128,10 +128,10 @@ class TEVRIN_EXPORT SimpLex {
   /// order whose texts add up to 2^32 characters or more, or that holds more
   /// than 2^31 - 1 records, or whose table would need more than 2^31 - 1
   /// slots; it refuses again at every Input and Flush until the list is
-  /// changed (a list out of length order has no engine and no such limit). When an Output override
-  /// throws, or patterns it added cannot be built for, the exception reaches
-  /// the caller, the characters not yet given out are lost, and Reset brings
-  /// the lexer back to idle.
+  /// changed (a list out of length order has no engine and no such limit).
+  /// When an Output override throws, or patterns it added cannot be built
+  /// for, the exception reaches the caller, the characters not yet given out
+  /// are lost, and Reset brings the lexer back to idle.
   void Input(char ch);
   /// Feeds `length` characters of `text`, NUL included: the outputs, their
   /// order and the state afterwards are exactly those of calling Input(char)
@@ -203,8 +203,12 @@ class TEVRIN_EXPORT SimpLex {
   /// that a text added twice reports the later token. An empty `pattern` is
   /// ignored. While a match is pending and the new record goes in at or before
   /// the pattern being matched, mPatternIndex moves up by one so that it keeps
-  /// naming that pattern; an idle lexer stays idle. Linear in the number of
-  /// patterns; the matching engine is built again by the next Input or Flush.
+  /// naming that pattern; an idle lexer stays idle. The position takes a
+  /// binary search while the list is known to be in length order (as
+  /// AddPattern, AddPatterns and the engine's build leave it; a change by a
+  /// derived class, announced or seen in the count, ends that until the next
+  /// build), else a walk from the front; the insertion moves the later
+  /// records. The matching engine is built again by the next Input or Flush.
   /// Strong guarantee: on an allocation failure the exception reaches the
   /// caller and the lexer is as it was.
   /// A text with NUL inside its length (written through
@@ -213,6 +217,17 @@ class TEVRIN_EXPORT SimpLex {
   /// Requires: the text is not changed in place (KXString::Access(false))
   /// while the lexer holds it.
   void AddPattern(const Tevrin33::KXString& pattern, int token);
+  /// Registers the texts and tokens of `records[0]` to `records[count - 1]`
+  /// (the records themselves stay the caller's): the list and state
+  /// afterwards are exactly those of AddPattern(records[i].mText,
+  /// records[i].mToken) for each i in turn, the order among equal lengths,
+  /// the empty texts ignored and a pending match's mPatternIndex included,
+  /// whatever order the list was in. Time O(n + m log m) for n records held
+  /// and m added, with one growth of mPatterns' block. A null `records`
+  /// does nothing. Strong guarantee: on an allocation failure the exception
+  /// reaches the caller and the lexer is as it was. (A batch that would take
+  /// the list past a 32-bit count is added one by one, as far as it fits.)
+  void AddPatterns(const Pattern* records, std::size_t count);
   ///@{
   /// The results, called from inside Input and Flush in stream order:
   /// Output(int) once for each recognised pattern with its token,
@@ -233,11 +248,12 @@ class TEVRIN_EXPORT SimpLex {
   ///
   /// The contract: the lexer notices by itself only a change of the number
   /// of records; after any other change the derived class calls this before
-  /// the lexer next reads the list (the next Input or Flush, or the return of
-  /// the Output override that made it). Otherwise the lexer goes on matching
-  /// the list as it was (wrong tokens, never a read outside a record's
-  /// current text); debug builds of the library check at every Input, Flush
-  /// and output and abort with a message.
+  /// the lexer next reads the list (the next Input, Flush, AddPattern or
+  /// AddPatterns, or the return of the Output override that made it).
+  /// Otherwise the lexer goes on matching the list as it was (wrong tokens,
+  /// never a read outside a record's current text); debug builds of the
+  /// library check at every Input, Flush and output and abort with a
+  /// message.
   void PatternsChanged();
 
   /// Pattern* records ordered by decreasing text length, among equal lengths
@@ -288,9 +304,10 @@ class TEVRIN_EXPORT SimpLex {
   class Engine;
   /// Added to the members above: the matching engine for mPatterns, built by
   /// the first Input or Flush after the list changes (copied with the lexer
-  /// when it is current). Owned; null until first built. For a list a
-  /// derived class left out of length order it holds only that verdict, and
-  /// Input and Flush try the patterns in order.
+  /// when it is current). Owned; null until first built or until AddPattern
+  /// first notes that the list is in length order. For a list a derived
+  /// class left out of length order it holds only that verdict, and Input
+  /// and Flush try the patterns in order.
   Engine* mEngine;
 };
 

@@ -10,8 +10,8 @@
 // Pattern texts now and then hold a NUL inside, which input never matches.
 // The runs feed characters one at a time and in chunks of every length,
 // flush, reset, write states as a derived class may, add patterns part-way
-// through the input, change the list keeping its count (announced, as the
-// contract asks; often leaving it out of length order), and swap the lexer
+// through the input, change the list (announced, as the contract asks, when
+// the count stays; often leaving it out of length order), and swap the lexer
 // for a copy or an assigned lexer (now and then an assignment that fails
 // part-way), which
 // must go on exactly where it was. Output overrides call back into the lexer
@@ -315,8 +315,9 @@ class Run {
     mTrace += " state(" + std::to_string(state.first) + "," + std::to_string(state.second) + ")";
   }
 
-  // A record's text replaced or two records swapped, the count kept, as a
-  // derived class may; often out of length order afterwards.
+  // A record's text replaced or two records swapped (announced), or a record
+  // inserted anywhere, as a derived class may; often out of length order
+  // afterwards, which AddPattern must then walk as it is.
   void ChangeList() {
     if (mPlain->PatternCount() == 0) return;
     mChanged = true;
@@ -332,7 +333,7 @@ class Run {
     mPlain->Change(change, text);
     mTrace +=
         " change(" + std::to_string(change.first) + "," +
-        (change.second == lexer_test::ListChange::kNoSwap ? Printable(text) : std::to_string(change.second)) +
+        (change.second < lexer_test::ListChange::kInsert ? std::to_string(change.second) : Printable(text)) +
         ")";
   }
 
@@ -556,6 +557,102 @@ TEST(SimpLexDifferentialTest, MatchesBothModelsWhereTheEngineTableGrows) {
     plain.Flush();
     ASSERT_EQ(Stream(log), BruteForce(patterns, input)) << "seed " << seed;
     ASSERT_TRUE(log.events == plainLog.events) << "seed " << seed << ": " << FirstDifference(log, plainLog);
+  }
+}
+
+// AddPatterns against one AddPattern per record: random lists (now and then
+// left out of length order), pending and written states, batches with
+// empty texts, repeated texts and NUL inside; the same list and state, then
+// the same outputs.
+TEST(SimpLexDifferentialTest, AddPatternsGivesWhatAddPatternForEachRecordGives) {
+  for (unsigned int seed = 1; seed <= 3000; ++seed) {
+    std::mt19937 random(seed);
+    const auto between = [&random](int low, int high) {
+      return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    const std::string letters = seed % 3 == 0 ? "abc" : "ab";
+    const auto text = [&] {
+      std::string t;
+      const int length = between(0, 6);
+      for (int i = 0; i < length; ++i) t += letters[static_cast<std::size_t>(between(0, 2)) % letters.size()];
+      if (!t.empty() && between(0, 9) == 0)
+        t[static_cast<std::size_t>(between(0, static_cast<int>(t.size()) - 1))] = '\0';
+      return t;
+    };
+    Log bulkLog;
+    Log oneLog;
+    ScriptedLexer bulk(&bulkLog, nullptr, nullptr);
+    ScriptedLexer one(&oneLog, nullptr, nullptr);
+    Log plainLog;
+    PlainLexer plain(&plainLog, nullptr, nullptr);
+    std::string trace;
+    const int held = between(0, 12);
+    for (int i = 0; i < held; ++i) {
+      const std::string t = text();
+      bulk.Add(lexer_test::TextOf(t), i);
+      one.Add(lexer_test::TextOf(t), i);
+      plain.Add(t, i);
+      trace += " add(" + t + ")";
+    }
+    if (one.PatternCount() != 0 && between(0, 2) == 0) {
+      const unsigned int pick[2] = {static_cast<unsigned int>(between(0, 1000)),
+                                    static_cast<unsigned int>(between(0, 1000))};
+      const lexer_test::ListChange change = lexer_test::PickChange(pick, one.PatternCount());
+      const std::string t = text() + "a";
+      bulk.Change(change, lexer_test::TextOf(t));
+      one.Change(change, lexer_test::TextOf(t));
+      plain.Change(change, t);
+      trace += " change";
+    }
+    const int state = between(0, 2);
+    if (state == 1) {
+      std::string fed;
+      for (int i = between(1, 4); i > 0; --i) fed += letters[static_cast<std::size_t>(between(0, 1))];
+      bulk.Input(fed.data(), fed.size());
+      one.Input(fed.data(), fed.size());
+      trace += " fed(" + fed + ")";
+    } else if (state == 2 && one.PatternCount() != 0) {
+      const unsigned int pick[2] = {static_cast<unsigned int>(between(0, 1 << 20)),
+                                    static_cast<unsigned int>(between(0, 1 << 20))};
+      const State written = PickState(pick, one.PatternCount(),
+                                      [&one](unsigned int i) { return one.PatternAt(i).mText.Length(); });
+      bulk.Write(written);
+      one.Write(written);
+      trace += " state";
+    }
+    std::vector<SimpLex::Pattern> batch;
+    for (int i = between(0, 20); i > 0; --i) batch.push_back({lexer_test::TextOf(text()), 100 + i});
+    bulk.AddBatch(batch.data(), batch.size());
+    for (const SimpLex::Pattern& record : batch) {
+      one.Add(record.mText, record.mToken);
+      plain.Add(std::string(record.mText.Access(), record.mText.Length()), record.mToken);
+    }
+    // The plain model's walk gives the same list.
+    ASSERT_EQ(plain.PatternCount(), one.PatternCount()) << "seed " << seed << trace;
+    for (unsigned int i = 0; i < one.PatternCount(); ++i) {
+      ASSERT_TRUE(plain.Patterns()[i].first == std::string(one.PatternAt(i).mText.View()) &&
+                  plain.Patterns()[i].second == one.PatternAt(i).mToken)
+          << "seed " << seed << " record " << i << trace;
+    }
+
+    ASSERT_EQ(bulk.PatternCount(), one.PatternCount()) << "seed " << seed << trace;
+    for (unsigned int i = 0; i < one.PatternCount(); ++i) {
+      ASSERT_EQ(&bulk.PatternAt(i) == &one.PatternAt(i), false);
+      ASSERT_TRUE(bulk.PatternAt(i).mText.View() == one.PatternAt(i).mText.View() &&
+                  bulk.PatternAt(i).mToken == one.PatternAt(i).mToken)
+          << "seed " << seed << " record " << i << trace;
+    }
+    ASSERT_EQ(bulk.Now(), one.Now()) << "seed " << seed << trace;
+    std::string input;
+    for (int i = 0; i < 30; ++i) input += letters[static_cast<std::size_t>(between(0, 2)) % letters.size()];
+    ++bulkLog.call;
+    ++oneLog.call;
+    bulk.Input(input.data(), input.size());
+    one.Input(input.data(), input.size());
+    bulk.Flush();
+    one.Flush();
+    ASSERT_TRUE(bulkLog.events == oneLog.events)
+        << "seed " << seed << trace << ": " << FirstDifference(bulkLog, oneLog);
   }
 }
 

@@ -501,6 +501,38 @@ TEST(SimpLexTest, AfterAnOverrideEmptiedTheListTheBufferFormStillEqualsInputOfEa
   }
 }
 
+TEST(SimpLexTest, FlushGivesTheHeldCharactersInTheCallsItsPassesWould) {
+  // Flushing "abc" held for "abcd". The pass after it tries "abx", which
+  // fails only at the 'c', so the 'a' passes through in the call of the
+  // third character, with 'b' and 'c' on that call's stack: each has its own
+  // state change, which drops the 'a' the override leaves at the 'b'; "ax"
+  // fails at the 'b', which is still on the stack of that call. With no
+  // other pattern the 'a' passes in Flush itself, and the 'b' and the 'c'
+  // come in calls of their own, so that the 'a' survives into the 'c'.
+  struct Case {
+    const char* name;
+    PatternList patterns;
+    const char* outputs;
+  };
+  const Case cases[] = {
+      {"the output in the call of the last held character", {{"abcd", 1}, {"abx", 2}}, "abc"},
+      {"the output in the call of the second", {{"abcd", 1}, {"ax", 2}}, "abc"},
+      {"the output before any call", {{"abcd", 1}}, "abac"},
+  };
+  for (const Case& c : cases) {
+    for (const bool feed : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.name << (feed ? ", fed" : ", written"));
+      Log log;
+      EmptyingLexer lexer(&log, feed);
+      AddAll(lexer, c.patterns);
+      lexer.Feed("abc");
+      lexer.End();
+      EXPECT_EQ(log.All(), c.outputs);
+      EXPECT_EQ(lexer.State(), State(0, 0));
+    }
+  }
+}
+
 TEST(SimpLexTest, APatternOfAThousandCharactersFollowsAnyRunOfItsFirstCharacter) {
   const std::string pattern = std::string(1000, 'a') + "b";
   for (const bool flush : {false, true}) {
@@ -995,6 +1027,58 @@ TEST(SimpLexTest, FailedAddPatternLeavesTheListAsItWas) {
     }
   });
   EXPECT_GE(points, 2u);  // record, grown slot block
+}
+
+TEST(SimpLexTest, FailedAddPatternsLeavesTheListAsItWasAndOtherwiseAddsEachInTurn) {
+  TEVRIN_REQUIRE_ALLOCATION_INJECTION();
+  // Sixteen records make the batch grow the list's block.
+  const std::vector<SimpLex::Pattern> batch = {{"zzzz", 90}, {"", 91},  {"cc", 92},
+                                               {"zzzz", 93}, {"c", 94}, {"yy", 95}};
+  const std::size_t points = tevrin_test::SweepAllocationFailures([&batch](tevrin_test::FailurePoint& fp) {
+    Log log;
+    RecordingLexer lexer(&log);
+    AddFifteen(lexer);
+    lexer.Feed("cc");  // "ccc" (token 3) pending
+    const State pending = lexer.State();
+    std::vector<const SimpLex::Pattern*> before;
+    for (unsigned int i = 0; i < lexer.Patterns().Count(); ++i) before.push_back(lexer.Record(i));
+
+    if (fp.Run([&] { lexer.AddBatch(batch.data(), batch.size()); })) {
+      ASSERT_EQ(lexer.Patterns().Count(), before.size());
+      for (unsigned int i = 0; i < before.size(); ++i) EXPECT_EQ(lexer.Record(i), before[i]) << i;
+      EXPECT_EQ(lexer.State(), pending);
+      return;
+    }
+    Log oneLog;
+    RecordingLexer one(&oneLog);
+    AddFifteen(one);
+    one.Feed("cc");
+    for (const SimpLex::Pattern& record : batch) one.Add(record.mText, record.mToken);
+    ASSERT_EQ(lexer.Patterns().Count(), one.Patterns().Count());
+    for (unsigned int i = 0; i < one.Patterns().Count(); ++i) {
+      EXPECT_EQ(lexer.Record(i)->mText, one.Record(i)->mText) << i;
+      EXPECT_EQ(lexer.Record(i)->mToken, one.Record(i)->mToken) << i;
+    }
+    EXPECT_EQ(lexer.State(), one.State());
+    lexer.Feed("czzzzcc");
+    one.Feed("czzzzcc");
+    EXPECT_EQ(log.All(), oneLog.All());
+  });
+  EXPECT_EQ(points, 9u);  // two vectors, five records, the merged list, the grown block
+  // A null batch does nothing, whatever its count.
+  Log log;
+  RecordingLexer lexer(&log);
+  lexer.AddBatch(nullptr, 3);
+  EXPECT_EQ(lexer.Patterns().Count(), 0u);
+  // A hundred records grow the list's block once, not once per 16: one
+  // allocation per record, two vectors, the merged list, the block, and the
+  // note that the new list is in length order.
+  std::vector<SimpLex::Pattern> hundred;
+  for (int i = 0; i < 100; ++i) hundred.push_back({std::string(1 + i % 7, 'a').c_str(), i});
+  const std::size_t before = tevrin_test::TotalAllocations();
+  lexer.AddBatch(hundred.data(), hundred.size());
+  EXPECT_EQ(tevrin_test::TotalAllocations() - before, 105u);
+  EXPECT_EQ(lexer.Patterns().Count(), 100u);
 }
 
 TEST(SimpLexTest, TheFirstCallAfterPatternsAreAddedBuildsTheEngineOnce) {

@@ -13,6 +13,7 @@
 
 #include <cstddef>  // std::size_t
 #include <cstdint>  // std::uint64_t
+#include <memory>   // std::unique_ptr
 #include <stdexcept>
 #include <string>
 #include <utility>  // std::pair, std::swap
@@ -28,12 +29,7 @@ using State = std::pair<unsigned int, unsigned int>;
 // One call back from an Output override. The text is kept inline, so that
 // choosing an action allocates nothing while a call's allocations are counted.
 struct Action {
-  // kEmpty assigns a lexer without patterns: the list empties mid-call. It
-  // does nothing during Flush, whose settling on the engine takes the
-  // characters after its first output as calls of their own where the plain
-  // passes may still lex some of them in the call that made it: with the
-  // list empty, a state an override then writes survives in one and not in
-  // the other.
+  // kEmpty assigns a lexer without patterns: the list empties mid-call.
   // kChange replaces a record's text or swaps two records, and announces it.
   enum Kind {
     kNothing,
@@ -63,15 +59,6 @@ class ActionSource {
   virtual Action At(std::uint64_t n) const = 0;
 };
 
-// Counts a Flush in progress, on every way out.
-struct Flushing {
-  explicit Flushing(int& depth) : mDepth(depth) { ++mDepth; }
-  ~Flushing() { --mDepth; }
-  Flushing(const Flushing&) = delete;
-  Flushing& operator=(const Flushing&) = delete;
-  int& mDepth;
-};
-
 // The exception a kThrow action throws.
 struct Thrown : std::runtime_error {
   Thrown() : std::runtime_error("thrown by an Output override") {}
@@ -90,18 +77,24 @@ State PickState(const unsigned int pick[2], unsigned int count, LengthOf lengthO
   return {index, length < 2 ? 1 : 1 + pick[1] % (length - 1)};
 }
 
-// A change of a list of `count` records (count > 0) that keeps the count, as
-// a derived class may make it, from two raw numbers: record `first` gets a
-// new text, or, when `second` is not kNoSwap, trades places with it.
+// A change of a list of `count` records (count > 0) as a derived class may
+// make it, from two raw numbers: record `first` gets a new text, or, when
+// `second` is an index, trades places with record `second` (both announced
+// with PatternsChanged, since the count stays); or, when `second` is
+// kInsert, a new record (token kInsertedToken) goes in at `first`, which the
+// count tells the lexer without a word.
 struct ListChange {
   static constexpr unsigned int kNoSwap = ~0u;
+  static constexpr unsigned int kInsert = ~0u - 1;
+  static constexpr int kInsertedToken = 77;
   unsigned int first;
   unsigned int second;
 };
 inline ListChange PickChange(const unsigned int pick[2], unsigned int count) {
+  if (pick[1] % 3 == 2) return {pick[0] % (count + 1), ListChange::kInsert};
   const unsigned int first = pick[0] % count;
-  if (count < 2 || pick[1] % 2 == 0) return {first, ListChange::kNoSwap};
-  return {first, (first + 1 + (pick[1] / 2) % (count - 1)) % count};
+  if (count < 2 || pick[1] % 3 == 0) return {first, ListChange::kNoSwap};
+  return {first, (first + 1 + (pick[1] / 3) % (count - 1)) % count};
 }
 
 // A SimpLex whose Output overrides log each output and then do what the
@@ -116,17 +109,19 @@ class ScriptedLexer : public SimpLex {
   ScriptedLexer& operator=(const ScriptedLexer& other) = default;
 
   void Add(const Tevrin33::KXString& text, int token) { AddPattern(text, token); }
+  void AddBatch(const Pattern* records, std::size_t count) { AddPatterns(records, count); }
   State Now() const { return {mPatternIndex, mMatched}; }
   void Write(State state) {
     mPatternIndex = state.first;
     mMatched = state.second;
   }
-  void Flush() override {
-    Flushing flushing{mFlushing};
-    SimpLex::Flush();
-  }
-  // Changes the list keeping its count, and announces it.
+  // Changes the list as a derived class may, announcing what keeps the count.
   void Change(ListChange change, const Tevrin33::KXString& text) {
+    if (change.second == ListChange::kInsert) {
+      std::unique_ptr<Pattern> record(new Pattern{text, ListChange::kInsertedToken});
+      if (mPatterns.Insert(change.first, record.get())) record.release();
+      return;
+    }
     if (change.second == ListChange::kNoSwap) {
       static_cast<Pattern*>(mPatterns.Get(change.first))->mText = text;
     } else {
@@ -202,7 +197,6 @@ class ScriptedLexer : public SimpLex {
         mAllocating = true;  // the exception's message
         throw Thrown();
       case Action::kEmpty: {
-        if (mFlushing != 0) break;
         mAllocating = true;
         const SimpLex empty;
         SimpLex::operator=(empty);
@@ -221,7 +215,6 @@ class ScriptedLexer : public SimpLex {
   const ScriptedLexer* mOther;
   bool mInside = false;
   bool mAllocating = false;
-  int mFlushing = 0;
 };
 
 // The lexer's steps one pattern at a time, without any shortcut.
@@ -280,7 +273,6 @@ class PlainLexer {
   }
 
   void Flush() {
-    Flushing flushing{mFlushing};
     while (IsPartialMatch()) {
       const std::string held = mPatterns[mIndex].first.substr(0, mMatched);
       mMatched = 0;
@@ -312,7 +304,9 @@ class PlainLexer {
     Write(state);
   }
   void Change(ListChange change, const std::string& text) {
-    if (change.second == ListChange::kNoSwap)
+    if (change.second == ListChange::kInsert)
+      mPatterns.insert(mPatterns.begin() + change.first, {text, ListChange::kInsertedToken});
+    else if (change.second == ListChange::kNoSwap)
       mPatterns[change.first].first = text;
     else
       std::swap(mPatterns[change.first], mPatterns[change.second]);
@@ -376,7 +370,6 @@ class PlainLexer {
       case Action::kThrow:
         throw Thrown();
       case Action::kEmpty:
-        if (mFlushing != 0) break;
         mPatterns.clear();
         mIndex = mMatched = 0;
         break;
@@ -394,7 +387,6 @@ class PlainLexer {
   std::size_t mIndex = 0;
   std::size_t mMatched = 0;
   bool mInside = false;
-  int mFlushing = 0;
 };
 
 }  // namespace lexer_test

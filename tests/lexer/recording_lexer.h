@@ -74,6 +74,7 @@ class RecordingLexer : public SimpLex {
   explicit RecordingLexer(Log* log) : mLog(log) {}
 
   void Add(const Tevrin33::KXString& text, int token) { AddPattern(text, token); }
+  void AddBatch(const Pattern* records, std::size_t count) { AddPatterns(records, count); }
   // Input, counted as one call of the log.
   void Feed(char ch) {
     ++mLog->call;
