@@ -285,11 +285,15 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
   longest = count == 0 ? 0 : texts.lengths[0];
 
   const unsigned int classes = NumberClasses(texts);
-  const Keys keys = SortedKeys(texts, classOf, false);
-  Layout layout = LayOut(keys, classes, [](std::uint32_t own) { return ~static_cast<std::int32_t>(own); });
-  slots = std::move(layout.slots);
-  lastThrough = std::move(layout.lastThrough);
-  DescribeNodes(layout.order, keys.record, layout.ownOf);
+  {
+    // The forward trie; its keys and layout are gone before the reversed
+    // texts' are made, so that the build's peak holds one of each.
+    const Keys keys = SortedKeys(texts, classOf, false);
+    Layout layout = LayOut(keys, classes, [](std::uint32_t own) { return ~static_cast<std::int32_t>(own); });
+    slots = std::move(layout.slots);
+    lastThrough = std::move(layout.lastThrough);
+    DescribeNodes(layout.order, keys.record, layout.ownOf);
+  }
   FindStarts();
   MapPaths(texts);
   BuildReverse(texts, classes);
