@@ -9,7 +9,10 @@
 // written state) or throw. Every call is compared with the plain
 // step-by-step lexer, which follows the same call backs: each output, the
 // call it arrives in and the state it sees, the state after the call,
-// whether the call threw, and the pattern list.
+// whether the call threw, and the pattern list. The match interface (Scan
+// and Finish, in buffers of any length, mixed with the rest on the same
+// stream) is held to the model fed the same characters one at a time with
+// its call backs off, as no Output override runs there.
 #include <cstddef>  // std::size_t
 #include <cstdint>  // std::uint8_t, std::uint64_t
 #include <cstring>  // std::memcmp
@@ -17,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "event_sink.h"  // Scan and Finish results as the model's events
 #include "fuzz_support.h"
 #include "plain_lexer.h"  // the step-by-step lexer of the lexer tests, the model
 #include "tevrin/lexer.h"
@@ -75,12 +79,14 @@ class LexerFuzz {
     Recreate,     // a lexer destroyed and a new one in its place
     ChangeList,   // a text replaced or records swapped (announced), or one inserted
     AddPatterns,  // a batch, which the model adds one by one
+    ScanBuffer,   // the match interface
+    Finish,
     Count
   };
   static constexpr tevrin_fuzz::Weighted<Op> kOperations[] = {
-      {Op::InputChar, 7}, {Op::AddPattern, 1}, {Op::InputBuffer, 1}, {Op::Flush, 1},
-      {Op::Reset, 1},     {Op::WriteState, 1}, {Op::Copy, 1},        {Op::Assign, 1},
-      {Op::Recreate, 1},  {Op::ChangeList, 1}, {Op::AddPatterns, 1},
+      {Op::InputChar, 7},   {Op::AddPattern, 1}, {Op::InputBuffer, 1}, {Op::Flush, 1},    {Op::Reset, 1},
+      {Op::WriteState, 1},  {Op::Copy, 1},       {Op::Assign, 1},      {Op::Recreate, 1}, {Op::ChangeList, 1},
+      {Op::AddPatterns, 1}, {Op::ScanBuffer, 3}, {Op::Finish, 1},
   };
 
   explicit LexerFuzz(tevrin_fuzz::OpReader& in) : mIn(in) {
@@ -120,6 +126,10 @@ class LexerFuzz {
         return ChangeList(l);
       case Op::AddPatterns:
         return AddPatterns(l);
+      case Op::ScanBuffer:
+        return ScanBuffer(l);
+      case Op::Finish:
+        return Finish(l);
       case Op::Recreate:
       case Op::Count:
         return Recreate(l);
@@ -262,6 +272,38 @@ class LexerFuzz {
     Call(
         l, [&](ScriptedLexer& lexer) { lexer.Input(data, text.size()); },
         [&](PlainLexer& plain) { plain.Input(data, text.size()); });
+  }
+
+  // Scan of a buffer of any length, NUL included, against the model fed its
+  // characters one at a time without call backs.
+  void ScanBuffer(unsigned int l) {
+    std::string text;
+    const unsigned int length = mIn.Below(4) == 0 ? mIn.Below(400) : mIn.Below(17);
+    for (unsigned int k = 0; k < length; ++k) text.push_back(Character());
+    const char* data = mIn.Below(16) == 0 ? nullptr : text.data();
+    Matched(
+        l, [&](ScriptedLexer& lexer, Sink& sink) { lexer.Scan(data, text.size(), sink); },
+        [&](PlainLexer& plain) { plain.Input(data, text.size()); });
+  }
+  void Finish(unsigned int l) {
+    Matched(
+        l, [](ScriptedLexer& lexer, Sink& sink) { lexer.Finish(sink); },
+        [](PlainLexer& plain) { plain.Flush(); });
+  }
+  using Sink = lexer_test::EventSink<ScriptedLexer>;
+  template <class LexerCall, class PlainCall>
+  void Matched(unsigned int l, LexerCall lexerCall, PlainCall plainCall) {
+    Pair& pair = mPairs[l];
+    const lexer_test::ActionSource* const source = pair.plain->Source();
+    pair.plain->SetSource(nullptr);
+    Call(
+        l,
+        [&](ScriptedLexer& lexer) {
+          Sink sink(&pair.lexerLog, lexer);
+          lexerCall(lexer, sink);
+        },
+        plainCall);
+    pair.plain->SetSource(source);
   }
 
   // A state as a derived class may write it, in range or not.

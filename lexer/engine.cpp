@@ -1,4 +1,11 @@
 // SimpLex's matching engine: building it from a pattern list.
+//
+// The build is a sequence of steps, each a function named for what it
+// computes: the texts and their byte classes, the texts in sorted order, the
+// trie laid out as a double array, what each pending node does on a
+// mismatch, the pending node of each (record, length), and the same trie
+// layout over the reversed texts with its failure links for the buffer's
+// backward pass.
 #include "engine.h"
 
 #include <algorithm>  // std::max, std::min, std::sort
@@ -45,148 +52,181 @@ void CheckTableLimit(std::size_t slots) {
     throw std::length_error("SimpLex: the matching engine's table would need more than 2^31 - 1 slots");
 }
 
-// A node waiting to be laid out: its slot and depth, and the records whose
-// texts pass through or end at it, as a range of the sorted order.
-struct Pending {
+}  // namespace
+
+// The records' texts as the build reads them, with how much of each input
+// can match: up to its first NUL, since NUL never matches. A record whose
+// text stops short of its length (or is empty) completes nowhere: it only
+// keeps the node it reaches pending.
+struct SimpLex::Engine::Texts {
+  std::vector<const unsigned char*> chars;
+  std::vector<std::uint32_t> lengths;
+  std::vector<std::uint32_t> reach;
+  std::vector<std::uint8_t> completes;
+};
+
+SimpLex::Engine::Texts SimpLex::Engine::ReadTexts(const CVArray& patterns) {
+  const std::uint32_t count = patterns.Count();
+  Texts texts;
+  texts.chars.resize(count);
+  texts.lengths.resize(count);
+  texts.reach.resize(count);
+  texts.completes.resize(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const Pattern* record = static_cast<const Pattern*>(patterns.Get(i));
+    texts.chars[i] = reinterpret_cast<const unsigned char*>(record->mText.Access());
+    texts.lengths[i] = record->mText.Length();
+    texts.reach[i] = ReachOf(texts.chars[i], texts.lengths[i]);
+    texts.completes[i] = texts.reach[i] == texts.lengths[i] && texts.lengths[i] != 0;
+  }
+  return texts;
+}
+
+// The texts as strings of byte classes, in byte order of the texts (read
+// forwards or backwards): the records below a trie node then form one range
+// of that order, those that end at the node first, and its children's
+// ranges follow in class order.
+struct SimpLex::Engine::Keys {
+  std::vector<std::uint32_t> record;   // by rank: the record
+  std::vector<std::uint8_t> complete;  // by rank: whether the record completes where its key ends
+  std::vector<std::uint32_t> start;    // by rank: the first class; one more ends the last
+  std::vector<std::uint8_t> classes;   // the keys one after another, so that the layout reads memory in order
+  std::uint32_t Length(std::uint32_t rank) const { return start[rank + 1] - start[rank]; }
+  std::uint8_t At(std::uint32_t rank, std::uint32_t k) const { return classes[start[rank] + k]; }
+};
+
+SimpLex::Engine::Keys SimpLex::Engine::SortedKeys(const Texts& texts, const std::uint8_t (&classOf)[256],
+                                                  bool reversed) {
+  const std::uint32_t count = static_cast<std::uint32_t>(texts.chars.size());
+  // Forwards every record's key is what input can match of its text;
+  // backwards only the texts that complete count, each whole.
+  const auto keyLength = [&](std::uint32_t i) { return reversed ? texts.lengths[i] : texts.reach[i]; };
+  const auto byteAt = [&](std::uint32_t i, std::uint32_t k) {
+    return reversed ? texts.chars[i][texts.lengths[i] - 1 - k] : texts.chars[i][k];
+  };
+  const auto before = [&](std::uint32_t a, std::uint32_t b) {
+    const std::uint32_t shorter = std::min(keyLength(a), keyLength(b));
+    if (!reversed) {
+      const int order = shorter == 0 ? 0 : std::memcmp(texts.chars[a], texts.chars[b], shorter);
+      if (order != 0) return order < 0;
+    } else {
+      for (std::uint32_t k = 0; k < shorter; ++k)
+        if (byteAt(a, k) != byteAt(b, k)) return byteAt(a, k) < byteAt(b, k);
+    }
+    return keyLength(a) != keyLength(b) ? keyLength(a) < keyLength(b) : a < b;
+  };
+  Keys keys;
+  for (std::uint32_t i = 0; i < count; ++i)
+    if (!reversed || texts.completes[i] != 0) keys.record.push_back(i);
+  std::sort(keys.record.begin(), keys.record.end(), before);
+  const std::uint32_t ranks = static_cast<std::uint32_t>(keys.record.size());
+  keys.start.assign(std::size_t{ranks} + 1, 0);
+  keys.complete.resize(ranks);
+  for (std::uint32_t j = 0; j < ranks; ++j) {
+    keys.start[j + 1] = keys.start[j] + keyLength(keys.record[j]);
+    keys.complete[j] = texts.completes[keys.record[j]];
+  }
+  keys.classes.resize(keys.start[ranks]);
+  for (std::uint32_t j = 0; j < ranks; ++j) {
+    const std::uint32_t i = keys.record[j];
+    for (std::uint32_t k = 0; k < keyLength(i); ++k) keys.classes[keys.start[j] + k] = classOf[byteAt(i, k)];
+  }
+  return keys;
+}
+
+// The trie's nodes: the root, and for each key the classes past its common
+// beginning with the key before it.
+std::size_t SimpLex::Engine::TrieNodes(const Keys& keys) {
+  const std::uint32_t count = static_cast<std::uint32_t>(keys.record.size());
+  std::size_t nodes = 1;
+  for (std::uint32_t j = 0; j < count; ++j) {
+    std::uint32_t common = 0;
+    if (j > 0) {
+      const std::uint32_t shorter = std::min(keys.Length(j - 1), keys.Length(j));
+      while (common < shorter && keys.At(j - 1, common) == keys.At(j, common)) ++common;
+    }
+    nodes += keys.Length(j) - common;
+  }
+  return nodes;
+}
+
+// A trie node as laid out: its slot and depth, and the keys whose classes
+// pass through or end at it, as a range of ranks.
+struct SimpLex::Engine::Laid {
   std::uint32_t slot;
   std::uint32_t depth;
   std::uint32_t begin;
   std::uint32_t end;
 };
 
-}  // namespace
+// The trie of `keys` laid out as a double array over `classes` classes.
+struct SimpLex::Engine::Layout {
+  std::vector<Slot> slots;           // check names the parent; base the children's offset
+  std::vector<Laid> order;           // every node, parents before children
+  std::vector<std::uint32_t> ownOf;  // by slot: the smallest record ending at the node, or kNone
+  // By slot: the largest index among the records whose texts are longer
+  // than the node's depth (see Engine::lastThrough).
+  std::vector<std::uint32_t> lastThrough;
+  std::size_t size = 0;  // the slots in use: every base + any class is below it
+};
 
-SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
-    : generation(gen), count(patterns.Count()), classOf() {
-  CheckListLimits(patterns);
-  std::vector<const unsigned char*> texts(count);
-  std::vector<std::uint32_t> lengths(count);
-  // How much of each text input can match: up to its first NUL, since NUL
-  // never matches. A record whose text stops short of its length (or is
-  // empty) completes nowhere: it only keeps the node it reaches pending.
-  std::vector<std::uint32_t> reach(count);
-  std::vector<std::uint8_t> completes(count);
-  pathStart.assign(std::size_t{count} + 1, 0);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const Pattern* record = static_cast<const Pattern*>(patterns.Get(i));
-    texts[i] = reinterpret_cast<const unsigned char*>(record->mText.Access());
-    lengths[i] = record->mText.Length();
-    reach[i] = ReachOf(texts[i], lengths[i]);
-    completes[i] = reach[i] == lengths[i] && lengths[i] != 0;
-    pathStart[i + 1] = pathStart[i] + lengths[i];
-  }
-
-  // Byte classes: the bytes that input can match in some pattern, numbered
-  // from 1 in byte order; every other byte shares class 0, on which nothing
-  // moves (NUL always among them).
-  bool present[256] = {};
-  for (std::uint32_t i = 0; i < count; ++i)
-    for (std::uint32_t k = 0; k < reach[i]; ++k) present[texts[i][k]] = true;
-  unsigned int classes = 1;
-  std::uint8_t byteOf[256] = {};  // class -> byte
-  for (unsigned int byte = 1; byte < 256; ++byte) {
-    if (!present[byte]) continue;
-    byteOf[classes] = static_cast<std::uint8_t>(byte);
-    classOf[byte] = static_cast<std::uint8_t>(classes++);
-  }
-
-  // The records in byte order of what input can match of their texts: the
-  // records below a node then form one range, those that stop at it first,
-  // and its children's ranges follow in class order.
-  const auto before = [&](std::uint32_t a, std::uint32_t b) {
-    const std::uint32_t common = std::min(reach[a], reach[b]);
-    const int order = common == 0 ? 0 : std::memcmp(texts[a], texts[b], common);
-    if (order != 0) return order < 0;
-    return reach[a] != reach[b] ? reach[a] < reach[b] : a < b;
-  };
-  std::vector<std::uint32_t> sorted(count);
-  std::iota(sorted.begin(), sorted.end(), 0u);
-  std::sort(sorted.begin(), sorted.end(), before);
-
-  // The texts' classes, one after another in sorted order, so that the
-  // scans below read memory in order rather than chase each record's text.
-  std::vector<std::uint32_t> sortedStart(std::size_t{count} + 1, 0);
-  for (std::uint32_t j = 0; j < count; ++j) sortedStart[j + 1] = sortedStart[j] + reach[sorted[j]];
-  std::vector<std::uint8_t> sortedClasses(sortedStart[count]);
-  for (std::uint32_t j = 0; j < count; ++j) {
-    const std::uint32_t i = sorted[j];
-    for (std::uint32_t k = 0; k < reach[i]; ++k) sortedClasses[sortedStart[j] + k] = classOf[texts[i][k]];
-  }
-  // The trie's nodes: the root, and for each text the characters past its
-  // common beginning with the text before it.
-  std::size_t trieNodes = 1;
-  for (std::uint32_t j = 0; j < count; ++j) {
-    std::uint32_t common = 0;
-    if (j > 0) {
-      const std::uint32_t shorter =
-          std::min(sortedStart[j] - sortedStart[j - 1], sortedStart[j + 1] - sortedStart[j]);
-      while (common < shorter &&
-             sortedClasses[sortedStart[j - 1] + common] == sortedClasses[sortedStart[j] + common])
-        ++common;
-    }
-    trieNodes += sortedStart[j + 1] - sortedStart[j] - common;
-  }
-
-  // The layout, breadth first from the root in slot 0. A node with one
-  // child puts it in the lowest free slot; a node with more tries the lowest
-  // free slot for its first child and otherwise puts them all past the
-  // highest slot taken, so that no search ever scans the crowded low slots.
-  // The root goes first, so its children land at base 0 and a byte's class
-  // is its slot from idle.
-  const std::size_t expected = trieNodes + classes;
+// Lays the trie out breadth first from the root in slot 0. A node with one
+// child puts it in the lowest free slot; a node with more tries the lowest
+// free slot for its first child and otherwise puts them all past the
+// highest slot taken, so that no search ever scans the crowded low slots.
+// The root goes first, so its children land at base 0 and a byte's class is
+// its slot from idle. A node without children gets `leafBase(own record)`.
+template <class LeafBase>
+SimpLex::Engine::Layout SimpLex::Engine::LayOut(const Keys& keys, unsigned int classes, LeafBase leafBase) {
+  const std::uint32_t ranks = static_cast<std::uint32_t>(keys.record.size());
+  const std::size_t expected = TrieNodes(keys) + classes;
   CheckTableLimit(expected);
+  Layout layout;
+  std::vector<Slot>& slots = layout.slots;
   slots.assign(expected, Slot{0, kNone});
-  nodes.assign(expected, Node{kNone, 0, kNone, 1, kRoot, 0, 0, 0});
-  lastThrough.assign(expected, 0);
-  std::vector<std::uint32_t> ownOf(expected, kNone);  // the smallest record index ending at the node
-  std::vector<Pending> order;                         // every node, parents before children
-  order.reserve(expected);
-  order.push_back(Pending{kRoot, 0, 0, count});
-  const auto isFree = [this](std::size_t slot) { return slot >= slots.size() || slots[slot].check == kNone; };
+  layout.ownOf.assign(expected, kNone);
+  layout.lastThrough.assign(expected, 0);
+  layout.order.reserve(expected);
+  layout.order.push_back(Laid{kRoot, 0, 0, ranks});
+  const auto isFree = [&slots](std::size_t slot) {
+    return slot >= slots.size() || slots[slot].check == kNone;
+  };
   std::size_t lowFree = 1;  // every slot below it is taken (slot 0 is the root's)
   std::size_t highest = kRoot;
   std::size_t size = classes;
   std::vector<std::uint8_t> childClasses;
   std::vector<std::uint32_t> childBegins;
-  for (std::size_t at = 0; at < order.size(); ++at) {
-    const Pending node = order[at];
+  for (std::size_t at = 0; at < layout.order.size(); ++at) {
+    const Laid node = layout.order[at];
     std::uint32_t begin = node.begin;
     bool stopsOpen = false;     // a record stops here without completing: the node stays pending
     std::uint32_t through = 0;  // the largest index among the records longer than the node's depth
-    for (; begin < node.end && sortedStart[begin + 1] - sortedStart[begin] == node.depth; ++begin) {
-      if (completes[sorted[begin]] != 0) {
-        ownOf[node.slot] = std::min(ownOf[node.slot], sorted[begin]);
+    for (; begin < node.end && keys.Length(begin) == node.depth; ++begin) {
+      if (keys.complete[begin] != 0) {
+        layout.ownOf[node.slot] = std::min(layout.ownOf[node.slot], keys.record[begin]);
       } else {
         stopsOpen = true;
-        through = std::max(through, sorted[begin]);
+        through = std::max(through, keys.record[begin]);
       }
     }
-    if (begin == node.end && !stopsOpen) {
-      slots[node.slot].base = ~static_cast<std::int32_t>(ownOf[node.slot]);
+    for (std::uint32_t i = begin; i < node.end; ++i) through = std::max(through, keys.record[i]);
+    layout.lastThrough[node.slot] = through;
+    if (begin == node.end) {
+      // Pending without children (every character fails here, and base 0
+      // finds only the root's children, never one of this node), or a leaf.
+      slots[node.slot].base = stopsOpen ? 0 : leafBase(layout.ownOf[node.slot]);
       continue;
     }
-    std::uint32_t first = kNone;
-    for (std::uint32_t i = node.begin; i < node.end; ++i) first = std::min(first, sorted[i]);
-    for (std::uint32_t i = begin; i < node.end; ++i) through = std::max(through, sorted[i]);
-    lastThrough[node.slot] = through;
     childClasses.clear();
     childBegins.clear();
     for (std::uint32_t i = begin; i < node.end; ++i) {
-      const std::uint8_t byteClass = sortedClasses[sortedStart[i] + node.depth];
+      const std::uint8_t byteClass = keys.At(i, node.depth);
       if (childClasses.empty() || childClasses.back() != byteClass) {
         childClasses.push_back(byteClass);
         childBegins.push_back(i);
       }
     }
     childBegins.push_back(node.end);
-    if (childClasses.empty()) {
-      // Pending without children: every character fails here. Base 0 finds
-      // only the root's children, never one of this node.
-      slots[node.slot].base = 0;
-      nodes[node.slot].first = first;
-      nodes[node.slot].depth = node.depth;
-      continue;
-    }
 
     while (!isFree(lowFree)) ++lowFree;
     const std::size_t lowest = childClasses[0];
@@ -204,41 +244,116 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
     if (size > slots.size()) {
       const std::size_t grown = std::max(size, 2 * slots.size());
       slots.resize(grown, Slot{0, kNone});
-      nodes.resize(grown, Node{kNone, 0, kNone, 1, kRoot, 0, 0, 0});
-      lastThrough.resize(grown, 0);
-      ownOf.resize(grown, kNone);
+      layout.ownOf.resize(grown, kNone);
+      layout.lastThrough.resize(grown, 0);
     }
     slots[node.slot].base = static_cast<std::int32_t>(base);
-    Node& info = nodes[node.slot];
-    info.first = first;
-    info.depth = node.depth;
     for (std::size_t c = 0; c < childClasses.size(); ++c) {
       const std::uint32_t child = static_cast<std::uint32_t>(base + childClasses[c]);
       highest = std::max<std::size_t>(highest, child);
       slots[child].check = node.slot;
-      order.push_back(Pending{child, node.depth + 1, childBegins[c], childBegins[c + 1]});
+      layout.order.push_back(Laid{child, node.depth + 1, childBegins[c], childBegins[c + 1]});
     }
   }
   // Sized for the nodes; free slots between them may have grown the table.
   slots.resize(size);
-  nodes.resize(size);
-  lastThrough.resize(size);
+  layout.ownOf.resize(size);
+  layout.lastThrough.resize(size);
   if (slots.capacity() > size + size / 16) {
     slots.shrink_to_fit();
-    nodes.shrink_to_fit();
-    lastThrough.shrink_to_fit();
+    layout.lastThrough.shrink_to_fit();
   }
+  layout.size = size;
+  return layout;
+}
 
-  // What a mismatch does, parents first. `accepting` is the deepest node on
-  // the way to a node (itself included) where a text ends; `jumpFull` whether
-  // re-lexing the rest of the held text reaches `jump` with all of it used.
-  // A node's rest is its parent's rest and its own byte, unless a text ends
-  // at the node or the parent is the root (the rest is empty).
+// The child of `node` by `byteClass` in `slots`, or kNone.
+std::uint32_t SimpLex::Engine::ChildOf(const std::vector<Slot>& slots, std::uint32_t node,
+                                       std::uint8_t byteClass) {
+  const std::int32_t base = slots[node].base;
+  if (base < 0) return kNone;
+  const std::uint32_t child = static_cast<std::uint32_t>(base) + byteClass;
+  return slots[child].check == node ? child : kNone;
+}
+
+SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
+    : generation(gen), count(patterns.Count()), classOf(), startsPattern(), startCount(0), startBytes() {
+  CheckListLimits(patterns);
+  const Texts texts = ReadTexts(patterns);
+  pathStart.assign(std::size_t{count} + 1, 0);
+  for (std::uint32_t i = 0; i < count; ++i) pathStart[i + 1] = pathStart[i] + texts.lengths[i];
+  longest = count == 0 ? 0 : texts.lengths[0];
+
+  const unsigned int classes = NumberClasses(texts);
+  {
+    // The forward trie; its keys and layout are gone before the reversed
+    // texts' are made, so that the build's peak holds one of each.
+    const Keys keys = SortedKeys(texts, classOf, false);
+    Layout layout = LayOut(keys, classes, [](std::uint32_t own) { return ~static_cast<std::int32_t>(own); });
+    slots = std::move(layout.slots);
+    lastThrough = std::move(layout.lastThrough);
+    DescribeNodes(layout.order, keys.record, layout.ownOf);
+  }
+  FindStarts();
+  MapPaths(texts);
+  BuildReverse(texts, classes);
+  ordered = count;  // the build's caller found the list in length order
+  if (TEVRIN_LEXER_CHECKS_CHANGES) {
+    built.resize(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+      built[i] = Built{reinterpret_cast<const char*>(texts.chars[i]), texts.lengths[i]};
+  }
+}
+
+SimpLex::Engine::Engine(OutOfOrder verdict, std::uint64_t gen)
+    : generation(gen),
+      count(kNone),
+      outOfOrder(verdict.records),
+      classOf(),
+      startsPattern(),
+      startCount(0),
+      startBytes() {}
+
+// Byte classes: the bytes that input can match in some pattern, numbered
+// from 1 in byte order; every other byte shares class 0, on which nothing
+// moves (NUL always among them).
+unsigned int SimpLex::Engine::NumberClasses(const Texts& texts) {
+  bool present[256] = {};
+  for (std::uint32_t i = 0; i < count; ++i)
+    for (std::uint32_t k = 0; k < texts.reach[i]; ++k) present[texts.chars[i][k]] = true;
+  unsigned int classes = 1;
+  for (unsigned int byte = 1; byte < 256; ++byte) {
+    if (!present[byte]) continue;
+    classOf[byte] = static_cast<std::uint8_t>(classes++);
+  }
+  return classes;
+}
+
+// What each node with children needs: its pending state, and what a
+// mismatch there does, parents first. `accepting` is the deepest node on the
+// way to a node (itself included) where a text ends; `jumpFull` whether
+// re-lexing the rest of the held text reaches `jump` with all of it used. A
+// node's rest is its parent's rest and its own byte, unless a text ends at
+// the node or the parent is the root (the rest is empty).
+void SimpLex::Engine::DescribeNodes(const std::vector<Laid>& order, const std::vector<std::uint32_t>& sorted,
+                                    const std::vector<std::uint32_t>& ownOf) {
+  const std::size_t size = slots.size();
+  nodes.assign(size, Node{kNone, 1, kRoot, 0});
+  firstOf.assign(size, kNone);
+  if (nodes.capacity() > size + size / 16) nodes.shrink_to_fit();
+  std::vector<std::uint32_t> depthOf(size, 0);
+  for (const Laid& laid : order) {
+    depthOf[laid.slot] = laid.depth;
+    if (slots[laid.slot].base < 0) continue;  // no children: never pending
+    std::uint32_t first = kNone;
+    for (std::uint32_t i = laid.begin; i < laid.end; ++i) first = std::min(first, sorted[i]);
+    firstOf[laid.slot] = first;
+  }
   std::vector<std::uint32_t> accepting(size, kNone);
   std::vector<std::uint8_t> jumpFull(size, 1);
   for (std::size_t at = 1; at < order.size(); ++at) {
     const std::uint32_t slot = order[at].slot;
-    if (slots[slot].base < 0) continue;  // no children: never pending
+    if (slots[slot].base < 0) continue;
     const std::uint32_t parent = slots[slot].check;
     const std::uint8_t byteClass =
         static_cast<std::uint8_t>(slot - static_cast<std::uint32_t>(slots[parent].base));
@@ -246,9 +361,8 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
     accepting[slot] = ownOf[slot] != kNone ? slot : accepting[parent];
     if (accepting[slot] != kNone) {
       info.failRecord = ownOf[accepting[slot]];
-      info.failLength = nodes[accepting[slot]].depth;
+      info.failLength = depthOf[accepting[slot]];
     }
-    info.lead = parent == kRoot ? byteOf[byteClass] : nodes[parent].lead;
     info.jump = kRoot;
     if (ownOf[slot] == kNone && parent != kRoot) {
       const Node& up = nodes[parent];
@@ -262,34 +376,78 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
         }
       }
     }
-    info.jumpDepth = nodes[info.jump].depth;
-    info.jumpBase = slots[info.jump].base;
+    info.jumpDepth = depthOf[info.jump];
   }
+}
 
-  ordered = count;  // the build's caller found the list in length order
-  if (TEVRIN_LEXER_CHECKS_CHANGES) {
-    built.resize(count);
-    for (std::uint32_t i = 0; i < count; ++i)
-      built[i] = Built{reinterpret_cast<const char*>(texts[i]), lengths[i]};
+// The bytes that begin a pattern: the root's children.
+void SimpLex::Engine::FindStarts() {
+  for (unsigned int byte = 1; byte < 256; ++byte) {
+    if (classOf[byte] == 0 || slots[classOf[byte]].check != kRoot) continue;
+    startsPattern[byte] = true;
+    if (startCount < kVectorStarts) startBytes[startCount] = static_cast<unsigned char>(byte);
+    ++startCount;
   }
+  for (unsigned int i = startCount; i != 0 && i < kVectorStarts; ++i) startBytes[i] = startBytes[i - 1];
+}
 
-  // The pending node of each (record, length) that names one.
+// The pending node of each (record, length) that names one.
+void SimpLex::Engine::MapPaths(const Texts& texts) {
   pathNodes.assign(pathStart[count], kNone);
   for (std::uint32_t i = 0; i < count; ++i) {
     std::uint32_t slot = kRoot;
-    const std::uint32_t deepest = std::min(lengths[i] - (lengths[i] != 0), reach[i]);
+    const std::uint32_t deepest = std::min(texts.lengths[i] - (texts.lengths[i] != 0), texts.reach[i]);
     for (std::uint32_t k = 1; k <= deepest; ++k) {
-      slot = static_cast<std::uint32_t>(slots[slot].base) + classOf[texts[i][k - 1]];
-      if (nodes[slot].first == i) pathNodes[pathStart[i] + k] = slot;
+      slot = static_cast<std::uint32_t>(slots[slot].base) + classOf[texts.chars[i][k - 1]];
+      if (firstOf[slot] == i) pathNodes[pathStart[i] + k] = slot;
     }
   }
 }
 
-SimpLex::Engine::Engine(OutOfOrder verdict, std::uint64_t gen)
-    : generation(gen), count(kNone), outOfOrder(verdict.records), classOf() {}
+// The reversed texts as a trie with failure links: read from the right, its
+// state after a position stands for the longest text end that the
+// characters from there on begin, and `best` gives the longest whole text
+// among them. Each node's failure link is its parent's, followed until a
+// node with the same child, as usual; `best` is the node's own record, or
+// its failure link's best.
+void SimpLex::Engine::BuildReverse(const Texts& texts, unsigned int classes) {
+  const Keys keys = SortedKeys(texts, classOf, true);
+  Layout layout = LayOut(keys, classes, [](std::uint32_t) { return std::int32_t{0}; });
+  reverse.slots = std::move(layout.slots);
+  reverse.fail.assign(reverse.slots.size(), kRoot);
+  reverse.best.assign(reverse.slots.size(), kNone);
+  for (std::size_t at = 1; at < layout.order.size(); ++at) {
+    const std::uint32_t node = layout.order[at].slot;
+    const std::uint32_t parent = reverse.slots[node].check;
+    const std::uint8_t byteClass =
+        static_cast<std::uint8_t>(node - static_cast<std::uint32_t>(reverse.slots[parent].base));
+    std::uint32_t fail = kRoot;
+    if (parent != kRoot) {
+      std::uint32_t up = reverse.fail[parent];
+      for (;;) {
+        const std::uint32_t child = ChildOf(reverse.slots, up, byteClass);
+        if (child != kNone) {
+          fail = child;
+          break;
+        }
+        if (up == kRoot) break;
+        up = reverse.fail[up];
+      }
+    }
+    reverse.fail[node] = fail;
+    reverse.best[node] = layout.ownOf[node] != kNone ? layout.ownOf[node] : reverse.best[fail];
+  }
+  window.assign(std::max<std::size_t>(kWindow, longest), kNone);
+}
 
 SimpLex::Engine::Engine(InOrder known, std::uint64_t gen)
-    : generation(gen), count(kNone), ordered(known.records), classOf() {}
+    : generation(gen),
+      count(kNone),
+      ordered(known.records),
+      classOf(),
+      startsPattern(),
+      startCount(0),
+      startBytes() {}
 
 const SimpLex::Engine* SimpLex::Engine::Rebuild(SimpLex& lexer) {
   const CVArray& patterns = lexer.mPatterns;
@@ -306,7 +464,7 @@ const SimpLex::Engine* SimpLex::Engine::Rebuild(SimpLex& lexer) {
   // one sees the change even if the new one lands at the same address.
   const std::uint64_t generation = (lexer.mEngine != nullptr ? lexer.mEngine->generation : 0) + 1;
   Engine* engine = ordered ? new Engine(patterns, generation) : new Engine(OutOfOrder{count}, generation);
-  delete lexer.mEngine;
+  Retire(lexer.mEngine);
   lexer.mEngine = engine;
   return ordered ? engine : nullptr;
 }

@@ -22,7 +22,12 @@
 #ifndef TEVRIN_LEXER_ENGINE_H
 #define TEVRIN_LEXER_ENGINE_H
 
+#include <cstddef>  // std::size_t
 #include <cstdint>  // std::uint8_t, std::int32_t, std::uint32_t, std::uint64_t
+
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <emmintrin.h>  // the search for the bytes that begin a pattern
+#endif
 #include <vector>
 
 #include "tevrin/lexer.h"
@@ -44,26 +49,40 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// The root's slot: the idle state. The root's base is 0, so that from
   /// idle a byte's class is the slot of its child.
   static constexpr std::uint32_t kRoot = 0;
+  /// The most bytes beginning patterns that StartSearch compares directly.
+  static constexpr unsigned int kVectorStarts = 3;
 
   /// One slot of the double array. A node's children by class c sit at
   /// slot base + c and name it in `check`; a slot that no node owns has
   /// `check` kNone. A child without children of its own (a pattern that is no
   /// other's prefix) has `base` = ~record, the record that completes there.
+  ///
+  /// The transition step, `next = base + class; slots[next].check == node`,
+  /// is written out in each loop that takes it: Input(char) (one step from
+  /// the remembered node), Scan::Mismatch (the step after a jump), and the
+  /// scan's RunEngine (positions across held and given characters),
+  /// RunGiven (pointers into the given ones, an output check after each
+  /// token) and RunIdleItems (a walk per start position, no jump). They are
+  /// copies because each keeps a different state in registers around the
+  /// step and a call or a shared loop would put it back in memory, on the
+  /// paths that decide the lexer's speed. The differential tests (Input
+  /// against the step-by-step model by character and by buffer), the Scan
+  /// tests and the lexer fuzz target, which drive every one of them from
+  /// every state the model reaches, keep them equal.
   struct Slot {
     std::int32_t base;
     std::uint32_t check;
   };
 
-  /// What a node needs besides its transitions, for the nodes with children.
+  /// What a mismatch at a node with children needs: only what the scan
+  /// cannot take from elsewhere (a node's depth is the characters matched,
+  /// its first held character is in the text, a jump's base is in its
+  /// slot), 16 bytes so that a record never straddles two cache lines.
   struct Node {
-    std::uint32_t first;       ///< mPatternIndex while pending here: the smallest index below
-    std::uint32_t depth;       ///< mMatched while pending here
     std::uint32_t failRecord;  ///< on a mismatch: the record that completes, or kNone (a character passes)
     std::uint32_t failLength;  ///< characters that output settles: that record's length, or 1
     std::uint32_t jump;        ///< where re-lexing the rest of the held text gets without an output
     std::uint32_t jumpDepth;  ///< that node's depth: the jump used all the rest when it is depth - failLength
-    std::int32_t jumpBase;    ///< that node's base, so that the step after the jump takes one load
-    std::uint8_t lead;        ///< the first held character, which passes through when no record completes
   };
 
   /// Builds the engine for the records of `patterns` in list order, which
@@ -138,8 +157,62 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   }
   /// The length of record `index` when the engine was built.
   std::uint32_t Length(std::uint32_t index) const { return pathStart[index + 1] - pathStart[index]; }
-  /// One Input or Flush working through its characters (lexer.cpp).
+  /// Where a scan's results go (lexer.cpp): the lexer's Output operations,
+  /// or a batch of items for Scan's sink.
+  class Outputs;
+  class Items;
+  class Dry;
+  /// One Input, Flush, Scan or Finish working through its characters
+  /// (lexer.cpp), sending its results to an Outputs or an Items.
+  template <class Emit>
   class Scan;
+  using OutputScan = Scan<Outputs>;
+  /// SimpLex::ScanBatch and SimpLex::FinishBatch (lexer.cpp).
+  static std::size_t ScanItems(SimpLex& lexer, const char* text, std::size_t length, ScanCursor& cursor,
+                               ScanItem* items);
+  static std::size_t FinishItems(SimpLex& lexer, ScanCursor& cursor, ScanItem* items);
+  static void Advance(ScanCursor& cursor, const char* held, std::size_t heldLength, std::size_t stop,
+                      std::size_t length);
+
+  /// Finds, from idle, the next byte that begins a pattern: the bytes
+  /// before it pass through. Made once per scan, so that what it compares
+  /// with stays in registers. Up to kVectorStarts such bytes are compared
+  /// 16 at a time where the compiler offers SSE2; more, and the last few
+  /// bytes, go through the table.
+  class StartSearch {
+   public:
+    explicit StartSearch(const Engine& engine) : mStartsPattern(engine.startsPattern) {
+#if defined(__SSE2__) && defined(__GNUC__)
+      mVector = engine.startCount <= kVectorStarts;
+      for (unsigned int i = 0; i < kVectorStarts; ++i)
+        mWanted[i] = _mm_set1_epi8(static_cast<char>(engine.startBytes[i]));
+#endif
+    }
+    /// The first of the bytes [p, end) that begins a pattern, or `end`.
+    const unsigned char* Next(const unsigned char* p, const unsigned char* end) const {
+#if defined(__SSE2__) && defined(__GNUC__)
+      if (mVector) {
+        for (; end - p >= 16; p += 16) {
+          const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+          __m128i found = _mm_cmpeq_epi8(bytes, mWanted[0]);
+          for (unsigned int i = 1; i < kVectorStarts; ++i)
+            found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, mWanted[i]));
+          const int mask = _mm_movemask_epi8(found);
+          if (mask != 0) return p + __builtin_ctz(static_cast<unsigned int>(mask));
+        }
+      }
+#endif
+      while (p != end && !mStartsPattern[*p]) ++p;
+      return p;
+    }
+
+   private:
+    const bool* mStartsPattern;
+#if defined(__SSE2__) && defined(__GNUC__)
+    bool mVector;
+    __m128i mWanted[kVectorStarts];
+#endif
+  };
 
   /// Distinguishes this engine from every earlier engine of the same lexer,
   /// even one that had the same address: an outer Input or Flush compares it
@@ -160,8 +233,16 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   std::uint32_t ordered = kNone;
   /// Byte -> class: 0 for bytes in no pattern (NUL among them), else 1..classes-1.
   std::uint8_t classOf[256];
+  /// Byte -> whether some pattern begins with it; how many bytes do, and
+  /// when they are few, those bytes (the last one repeated).
+  bool startsPattern[256];
+  unsigned int startCount;
+  unsigned char startBytes[kVectorStarts];
   std::vector<Slot> slots;  ///< the double array; every node's base + any class is in range
   std::vector<Node> nodes;  ///< by slot; meaningful for the nodes with children
+  /// By slot, for the nodes with children: mPatternIndex while pending
+  /// there, the smallest record index below.
+  std::vector<std::uint32_t> firstOf;
   /// By slot, for the nodes with children: the largest index among the
   /// records whose texts are longer than the node's depth (kept apart from
   /// Node, since only Flush reads it; see Scan::FlushCall).
@@ -178,6 +259,54 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
     std::uint32_t length;
   };
   std::vector<Built> built;
+
+  /// The reversed texts as a trie over the same classes with failure links
+  /// (BuildReverse), for the backward pass over a buffer: read from right to
+  /// left, its state after a position gives in `best` the record of the
+  /// longest pattern that starts there (kNone: none does). Leaves have base
+  /// 0, where no child names them.
+  struct Reverse {
+    std::vector<Slot> slots;
+    std::vector<std::uint32_t> fail;
+    std::vector<std::uint32_t> best;
+  } reverse;
+  /// The longest text's length.
+  std::uint32_t longest = 0;
+  /// The backward pass's scratch: per position of a window, the record of
+  /// the longest pattern that starts there. At least the longest text's
+  /// length of positions, so that a window's pass reads at most twice its
+  /// length. A call back into the lexer from an Output override may fill it
+  /// anew; `windowFills` counts the fills, so that the outer pass sees that.
+  static constexpr std::size_t kWindow = 4096;
+  mutable std::vector<std::uint32_t> window;
+  mutable std::uint64_t windowFills = 0;
+  /// The window's positions [windowFrom, windowUntil) of a text that ends at
+  /// windowEnd, for Scan's batches, which take the window on where the batch
+  /// before stopped in it; null between calls.
+  mutable const unsigned char* windowFrom = nullptr;
+  mutable const unsigned char* windowUntil = nullptr;
+  mutable const unsigned char* windowEnd = nullptr;
+
+  /// Scans that keep the engine alive for a run again over their text (the
+  /// backward pass's DryReached), and whether the lexer has let go of it
+  /// meanwhile. Not copied with the engine.
+  struct Pins {
+    unsigned int count = 0;
+    bool retired = false;
+    Pins() = default;
+    Pins(const Pins&) {}
+    Pins& operator=(const Pins&) { return *this; }
+  };
+  mutable Pins pins;
+  /// Frees `engine` (may be null), or leaves that to the last scan that
+  /// pins it.
+  static void Retire(const Engine* engine) {
+    if (engine == nullptr) return;
+    if (engine->pins.count != 0)
+      engine->pins.retired = true;
+    else
+      delete engine;
+  }
 
   /// The last pending state written and its node and base: Input(char) finds
   /// the node of the state the previous call left without the lookup through
@@ -196,6 +325,25 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
     remembered.node = node;
     remembered.base = base;
   }
+
+ private:
+  // The build's steps (engine.cpp), in the order the constructor takes them.
+  struct Texts;
+  struct Keys;
+  struct Laid;
+  struct Layout;
+  static Texts ReadTexts(const CVArray& patterns);
+  unsigned int NumberClasses(const Texts& texts);
+  static Keys SortedKeys(const Texts& texts, const std::uint8_t (&classOf)[256], bool reversed);
+  static std::size_t TrieNodes(const Keys& keys);
+  template <class LeafBase>
+  static Layout LayOut(const Keys& keys, unsigned int classes, LeafBase leafBase);
+  void DescribeNodes(const std::vector<Laid>& order, const std::vector<std::uint32_t>& sorted,
+                     const std::vector<std::uint32_t>& ownOf);
+  void FindStarts();
+  void MapPaths(const Texts& texts);
+  void BuildReverse(const Texts& texts, unsigned int classes);
+  static std::uint32_t ChildOf(const std::vector<Slot>& slots, std::uint32_t node, std::uint8_t byteClass);
 };
 
 #endif  // TEVRIN_LEXER_ENGINE_H

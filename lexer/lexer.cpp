@@ -1,15 +1,22 @@
 // SimpLex: longest-first matching of fixed patterns over a character stream.
 #include "tevrin/lexer.h"
 
-#include <algorithm>  // std::copy, std::max, std::partition_point, std::sort
-#include <memory>     // std::unique_ptr, so that a failed step frees what it made
-#include <optional>   // std::optional, a held text kept without a default KXString's allocation
-#include <utility>    // std::pair
+#include <algorithm>    // std::copy, std::max, std::partition_point, std::sort
+#include <memory>       // std::unique_ptr, so that a failed step frees what it made
+#include <optional>     // std::optional, a held text kept without a default KXString's allocation
+#include <type_traits>  // std::conditional_t
+#include <utility>      // std::pair
 #include <vector>
 
 #include "engine.h"
 
 using Tevrin33::KXString;
+
+#if defined(__GNUC__)
+#define TEVRIN_UNLIKELY(condition) __builtin_expect(!!(condition), 0)
+#else
+#define TEVRIN_UNLIKELY(condition) (condition)
+#endif
 
 namespace {
 
@@ -43,24 +50,113 @@ struct Text {
   std::size_t givenLength;
 
   std::size_t Size() const { return heldLength + givenLength; }
-  unsigned char At(std::size_t at) const {
-    return static_cast<unsigned char>(at < heldLength ? held[at] : given[at - heldLength]);
+  const unsigned char* Address(std::size_t at) const {
+    return reinterpret_cast<const unsigned char*>(at < heldLength ? held + at : given + (at - heldLength));
   }
+  unsigned char At(std::size_t at) const { return *Address(at); }
 };
 
-// One Input or one settling step of Flush. It runs on the engine from every
-// state that input alone reaches from idle, and by the plain procedure (each
-// pattern in list order, the held characters given back on a mismatch) from
-// any other, until an output leaves it idle with an engine that describes the
-// list. After every output it checks that no inner call replaced the engine;
-// if one did, it goes on from idle with what is there. The lexer's members
-// are written only before an output and at the end: in between the state
-// lives in the scan, and whatever an Output override left in the members is
-// overwritten, as the output's own state change would.
+// Where a scan's results go: the lexer's Output operations, or a batch of
+// items for Scan's sink. Both take the results in stream order; a scan asks
+// after each result whether it must stop or look again at the lexer
+// (`Stale`).
+//
+// Outputs: each result is an Output call, made after the state change that
+// the plain procedure makes before it. An override may change the lexer, so
+// after every output the scan checks whether its engine still serves it.
+class SimpLex::Engine::Outputs {
+ public:
+  static constexpr bool kItems = false;
+  static constexpr bool kDry = false;
+  explicit Outputs(SimpLex& lexer) : mLexer(lexer) {}
+
+  void Token(std::uint32_t record, std::uint32_t length) {
+    mLexer.mPatternIndex = record;
+    mLexer.mMatched = length;
+    mLexer.Output(RecordAt(mLexer.mPatterns, record)->mToken);
+  }
+  void Char(std::uint32_t count, const unsigned char* at) { Char(count, *at); }
+  void Char(std::uint32_t count, unsigned char ch) {
+    mLexer.mPatternIndex = count;
+    mLexer.mMatched = 0;
+    mLexer.Output(static_cast<char>(ch));
+  }
+
+ private:
+  SimpLex& mLexer;
+};
+
+// Items: each result is written into the caller's batch, pass-through
+// characters as runs that grow while they stay contiguous. Nothing outside
+// the lexer runs during the scan, so the engine never goes stale; `Stale`
+// instead says that the batch is full, and only after a token, so that a
+// stop never splits a run: between two tokens come at most two runs (held
+// characters, then given ones), which the room kept free holds.
+class SimpLex::Engine::Items {
+ public:
+  static constexpr bool kItems = true;
+  static constexpr bool kDry = false;
+  static constexpr std::size_t kRoom = 3;  // two runs and a token
+  Items(const CVArray& patterns, ScanItem* items) : mPatterns(patterns), mItems(items) {}
+
+  void Token(std::uint32_t record, std::uint32_t) {
+    mItems[mCount++] = ScanItem{RecordAt(mPatterns, record), 0};
+    mRunEnd = nullptr;
+    mFull = mCount + kRoom > kScanBatch;
+  }
+  void Char(std::uint32_t, const unsigned char* at) { Chars(at, 1); }
+  void Chars(const unsigned char* at, std::size_t count) {
+    if (at == mRunEnd) {
+      mItems[mCount - 1].count += count;
+    } else {
+      mItems[mCount++] = ScanItem{at, count};
+    }
+    mRunEnd = at + count;
+  }
+  bool Full() const { return mFull; }
+  // Whether a result that may be a token still fits without a stop.
+  bool HasRoom() const { return mCount + kRoom + 1 <= kScanBatch; }
+  std::size_t Count() const { return mCount; }
+
+ private:
+  const CVArray& mPatterns;
+  ScanItem* mItems;
+  std::size_t mCount = 0;
+  const unsigned char* mRunEnd = nullptr;  // past the last run; null after a token
+  bool mFull = false;
+};
+
+// Dry: no result goes anywhere, and the scan stops after each (see
+// Scan::DryReached): a run again over characters already lexed, on an engine
+// that an output may since have replaced, to learn how far Input(char) for
+// each character would have read by a given output.
+class SimpLex::Engine::Dry {
+ public:
+  static constexpr bool kItems = false;
+  static constexpr bool kDry = true;
+  void Token(std::uint32_t, std::uint32_t) {}
+  void Char(std::uint32_t, const unsigned char*) {}
+};
+
+// One Input, one settling step of Flush, or one batch of Scan or Finish. It
+// runs on the engine from every state that input alone reaches from idle,
+// and by the plain procedure (each pattern in list order, the held
+// characters given back on a mismatch) from any other, until an output
+// leaves it idle with an engine that describes the list. With Outputs, after
+// every output it checks that no inner call replaced the engine; if one did,
+// it goes on from idle with what is there. The lexer's members are written
+// only before an output and at the end: in between the state lives in the
+// scan, and whatever an Output override left in the members is overwritten,
+// as the output's own state change would. With Items it stops after a token
+// once the batch is full, idle, and the caller goes on from there.
+template <class Emit>
 class SimpLex::Engine::Scan {
  public:
-  Scan(SimpLex& lexer, const Text& text, std::size_t frontier)
-      : mLexer(lexer), mText(text), mFrontier(frontier) {}
+  Scan(SimpLex& lexer, Emit& emit, const Text& text, std::size_t frontier)
+      : mLexer(lexer), mEmit(emit), mText(text), mFrontier(frontier) {}
+  Scan(const Scan&) = delete;
+  Scan& operator=(const Scan&) = delete;
+  ~Scan() { Unpin(); }
 
   void StartEngine(const Engine* engine, std::uint32_t node, std::size_t start, std::size_t position) {
     mUseEngine = true;
@@ -79,31 +175,85 @@ class SimpLex::Engine::Scan {
   }
 
   // Works through the text; returns the position where it stopped: the end,
-  // or the start of a character's call that found the pattern list empty
-  // (an Output override emptied it), which the caller feeds as such a call.
+  // the start of a character's call that found the pattern list empty (an
+  // Output override emptied it), which the caller feeds as such a call, or
+  // with Items the position after the token that filled the batch.
   std::size_t Run() {
     for (;;) {
       Step step;
       if (!mUseEngine)
         step = RunPlain();
+      else if (Emit::kItems && mNode == kRoot && mStart >= mText.heldLength)
+        step = RunIdleItems();
       else if (mStart >= mText.heldLength)
         step = RunGiven();
       else
         step = RunEngine();
       if (step == Step::kDone) return mText.Size();
-      if (step == Step::kNoPatterns) return mPos;
+      if (step == Step::kNoPatterns || step == Step::kStopped) return mPos;
     }
+  }
+
+  // Scans from the lexer's state as Input(char) for each given character of
+  // `text` would, after its held ones: on entry the characters to lex again
+  // from idle (none while a match is pending), replaced here by the pending
+  // match's held characters when there is one. Returns the position where
+  // the scan stopped (see Run). Requires: the lexer has patterns.
+  static std::size_t Lex(SimpLex& lexer, Emit& emit, Text& text) {
+    const std::uint32_t count = lexer.mPatterns.Count();
+    std::uint32_t index = lexer.mPatternIndex;
+    std::uint32_t matched = lexer.mMatched;
+    // Only a partial match, or a start position part-way down the list (Flush
+    // feeding characters back), is carried on; anything else (left by an
+    // Output override calling back in) starts afresh.
+    if (matched == 0 ? index >= count : !IsPartialMatch(lexer.mPatterns, index, matched)) {
+      index = 0;
+      matched = 0;
+    }
+    std::optional<KXString> held;  // an Output override may free the record, not its text
+    if (matched != 0) {
+      held.emplace(RecordAt(lexer.mPatterns, index)->mText);
+      text.held = held->Access();
+      text.heldLength = matched;
+    }
+    Scan scan(lexer, emit, text, text.heldLength + 1);
+    const Engine* engine = ForList(lexer);
+    std::uint32_t node = kNone;
+    if (engine != nullptr) {
+      if (matched == 0)
+        node = index == 0 ? kRoot : kNone;
+      else if (matched < engine->Length(index))
+        node = engine->Canonical(index, matched);
+    }
+    if (node != kNone)
+      scan.StartEngine(engine, node, 0, matched);
+    else
+      scan.StartPlain(index, matched, matched);
+    return scan.Run();
+  }
+
+  // The output of a mismatch at a pending node: the record that completes
+  // there, or the first held character (`lead`, as a value or its address).
+  // Reads the node before the output, which may free the engine.
+  template <class Lead>
+  static void EmitMismatch(Emit& emit, const Node& info, std::uint32_t count, Lead lead) {
+    if (info.failRecord != kNone)
+      emit.Token(info.failRecord, info.failLength);
+    else
+      emit.Char(count, lead);
   }
 
   // Feeds `length` characters as that many Input(char) calls would.
   static void Feed(SimpLex& lexer, const char* text, std::size_t length) {
+    Outputs emit(lexer);
     std::size_t at = 0;
     while (at < length) {
       if (lexer.mPatterns.Count() == 0) {
         lexer.Output(text[at++]);
         continue;
       }
-      at += Calls(lexer, text + at, length - at);
+      Text given{nullptr, 0, text + at, length - at};
+      at += Lex(lexer, emit, given) - given.heldLength;
     }
   }
 
@@ -127,14 +277,15 @@ class SimpLex::Engine::Scan {
     const std::uint32_t count = engine->count;
     const std::uint64_t generation = engine->generation;
     const std::uint8_t byteClass = engine->classOf[static_cast<unsigned char>(ch)];
+    Outputs emit(lexer);
     std::uint32_t start = 0;
     for (;;) {
       const Node& info = nodes[node];
       const std::uint32_t failLength = info.failLength;
       const std::uint32_t jump = info.jump;
       const std::uint32_t jumpDepth = info.jumpDepth;
-      const std::int32_t jumpBase = info.jumpBase;
-      EmitMismatch(lexer, info, count);
+      const std::int32_t jumpBase = slots[jump].base;
+      EmitMismatch(emit, info, count, static_cast<unsigned char>(held.Access()[start]));
       start += failLength;
       const bool outdated = Outdated(lexer, engine, generation, count);
       if (outdated || start + jumpDepth != matched) {
@@ -147,14 +298,14 @@ class SimpLex::Engine::Scan {
       const Slot slot = slots[next];
       if (slot.check == node) {
         if (slot.base >= 0) {
-          lexer.mPatternIndex = nodes[next].first;
+          lexer.mPatternIndex = engine->firstOf[next];
           lexer.mMatched = jumpDepth + 1;
           engine->Remember(lexer.mPatternIndex, jumpDepth + 1, next, slot.base);
           return;
         }
-        EmitToken(lexer, static_cast<std::uint32_t>(~slot.base), jumpDepth + 1);
+        emit.Token(static_cast<std::uint32_t>(~slot.base), jumpDepth + 1);
       } else if (node == kRoot) {
-        EmitChar(lexer, count, static_cast<unsigned char>(ch));
+        emit.Char(count, static_cast<unsigned char>(ch));
       } else {
         continue;
       }
@@ -170,7 +321,8 @@ class SimpLex::Engine::Scan {
                                        std::uint32_t matched, char ch, std::uint32_t node, std::size_t start,
                                        std::size_t position) {
     const Text text{held.Access(), matched, &ch, 1};
-    Scan scan(lexer, text, std::size_t{matched} + 1);
+    Outputs emit(lexer);
+    Scan scan(lexer, emit, text, std::size_t{matched} + 1);
     if (engine == nullptr)
       scan.Resume(start);
     else
@@ -191,11 +343,12 @@ class SimpLex::Engine::Scan {
     const Node info = engine->nodes[node];
     const std::uint64_t generation = engine->generation;
     const std::uint32_t count = engine->count;
-    const std::size_t call = FlushCall(engine, node, info);
-    EmitMismatch(lexer, info, count);
+    const std::size_t call = FlushCall(engine, node, info, matched);
+    Outputs emit(lexer);
+    EmitMismatch(emit, info, count, static_cast<unsigned char>(held[0]));
     lexer.mPatternIndex = 0;
     lexer.mMatched = 0;
-    Scan scan(lexer, Text{nullptr, 0, held, matched}, call);
+    Scan scan(lexer, emit, Text{nullptr, 0, held, matched}, call);
     if (Outdated(lexer, engine, generation, count)) {
       scan.Resume(info.failLength);
     } else {
@@ -214,10 +367,13 @@ class SimpLex::Engine::Scan {
   // the call of character d + 1. So the call is the output's length or, past
   // it, one more than the depth of the deepest node on the path that such a
   // record passes through: the deepest whose lastThrough is larger.
-  static std::size_t FlushCall(const Engine* engine, std::uint32_t node, const Node& info) {
+  // (`matched` is the node's depth; each step to a parent is one less.)
+  static std::size_t FlushCall(const Engine* engine, std::uint32_t node, const Node& info,
+                               std::uint32_t matched) {
     const std::uint32_t last = engine->lastThrough[node];
+    std::uint32_t depth = matched;
     for (std::uint32_t up = engine->slots[node].check; up != kRoot; up = engine->slots[up].check) {
-      const std::uint32_t depth = engine->nodes[up].depth;
+      --depth;
       if (depth < info.failLength) break;
       if (engine->lastThrough[up] > last) return std::size_t{depth} + 1;
     }
@@ -225,64 +381,7 @@ class SimpLex::Engine::Scan {
   }
 
  private:
-  enum class Step { kDone, kSwitched, kNoPatterns };
-
-  // Calls from the current state through as many of the `length` given
-  // characters as the pattern list lasts (at least one); returns how many.
-  // Requires: the lexer has patterns.
-  static std::size_t Calls(SimpLex& lexer, const char* given, std::size_t length) {
-    const std::uint32_t count = lexer.mPatterns.Count();
-    std::uint32_t index = lexer.mPatternIndex;
-    std::uint32_t matched = lexer.mMatched;
-    // Only a partial match, or a start position part-way down the list (Flush
-    // feeding characters back), is carried on; anything else (left by an
-    // Output override calling back in) starts afresh.
-    if (matched == 0 ? index >= count : !IsPartialMatch(lexer.mPatterns, index, matched)) {
-      index = 0;
-      matched = 0;
-    }
-    std::optional<KXString> held;  // an Output override may free the record, not its text
-    Text text{nullptr, 0, given, length};
-    if (matched != 0) {
-      held.emplace(RecordAt(lexer.mPatterns, index)->mText);
-      text.held = held->Access();
-      text.heldLength = matched;
-    }
-    Scan scan(lexer, text, std::size_t{matched} + 1);
-    const Engine* engine = ForList(lexer);
-    std::uint32_t node = kNone;
-    if (engine != nullptr) {
-      if (matched == 0)
-        node = index == 0 ? kRoot : kNone;
-      else if (matched < engine->Length(index))
-        node = engine->Canonical(index, matched);
-    }
-    if (node != kNone)
-      scan.StartEngine(engine, node, 0, matched);
-    else
-      scan.StartPlain(index, matched, matched);
-    return scan.Run() - matched;
-  }
-
-  static void EmitToken(SimpLex& lexer, std::uint32_t record, std::uint32_t length) {
-    lexer.mPatternIndex = record;
-    lexer.mMatched = length;
-    lexer.Output(RecordAt(lexer.mPatterns, record)->mToken);
-  }
-  static void EmitChar(SimpLex& lexer, std::uint32_t count, unsigned char ch) {
-    lexer.mPatternIndex = count;
-    lexer.mMatched = 0;
-    lexer.Output(static_cast<char>(ch));
-  }
-  // The output of a mismatch at a pending node: the record that completes
-  // there, or the first held character. Reads the node before the output,
-  // which may free the engine.
-  static void EmitMismatch(SimpLex& lexer, const Node& info, std::uint32_t count) {
-    if (info.failRecord != kNone)
-      EmitToken(lexer, info.failRecord, info.failLength);
-    else
-      EmitChar(lexer, count, info.lead);
-  }
+  enum class Step { kDone, kSwitched, kNoPatterns, kStopped };
 
   // Whether, after an output, `engine` (numbered `generation`, built for
   // `count` records) no longer serves the lexer: an inner call replaced it,
@@ -295,7 +394,16 @@ class SimpLex::Engine::Scan {
     const bool same = (lexer.mEngine == engine) & (lexer.mPatterns.Count() == count);
     return !same || engine->generation != generation;
   }
-  bool Stale() const { return Outdated(mLexer, mEngine, mGeneration, mCount); }
+  // After an output: whether the scan must leave its loop (Outputs: the
+  // engine no longer serves the lexer; Items: the batch is full).
+  bool Stale() const {
+    if constexpr (Emit::kItems)
+      return mEmit.Full();
+    else if constexpr (Emit::kDry)
+      return true;
+    else
+      return Outdated(mLexer, mEngine, mGeneration, mCount);
+  }
   // Idle at `position` after an output: on the lexer's engine when it
   // describes the list, else by the plain procedure.
   // An engine left stale by the output is built again here; should that
@@ -312,19 +420,48 @@ class SimpLex::Engine::Scan {
     return Step::kSwitched;
   }
   void Reached(std::size_t position) { mFrontier = std::max(mFrontier, position); }
-  // After an output that left the engine stale: every character before
-  // `reached` has been read, and the scan goes on from idle at `resume`.
+  // After an output that Stale answered: with Outputs, every character
+  // before `reached` has been read, and the scan goes on from idle at
+  // `resume`; with Items the batch ends there, idle.
   Step Replaced(std::size_t reached, std::size_t resume) {
-    Reached(reached);
-    return Resume(resume);
+    if constexpr (Emit::kItems) {
+      Resume(resume);
+      return Step::kStopped;
+    } else if constexpr (Emit::kDry) {
+      Reached(reached);
+      mPos = resume;
+      if (resume == mDryTarget) return Step::kStopped;
+      StartEngine(mEngine, kRoot, resume, resume);
+      return Step::kSwitched;
+    } else {
+      Reached(mDecidedFrom == kNoPosition ? reached : std::max(reached, DryReached(resume)));
+      mDecidedFrom = kNoPosition;
+      return Resume(resume);
+    }
+  }
+
+  // With Outputs, after an output that Stale answered once the backward pass
+  // has settled outputs of this scan: how far Input(char) for each character
+  // would have read by that output (the one that ends at `resume`), which the
+  // pass does not learn. The scan runs again, silently, from where the pass
+  // began on the engine it used, which it keeps alive until then (an output
+  // may have replaced it). Only this rare path pays for it.
+  std::size_t DryReached(std::size_t resume) {
+    Dry dry;
+    Scan<Dry> scan(mLexer, dry, mText, mFrontierAtDecided);
+    scan.mDryTarget = resume;
+    scan.StartEngine(mPinned, kRoot, mDecidedFrom, mDecidedFrom);
+    scan.Run();
+    return scan.mFrontier;
   }
 
   void WriteEngineState(std::uint32_t node, std::size_t matched) {
+    if constexpr (Emit::kDry) return;
     if (node == kRoot) {
       mLexer.mPatternIndex = 0;
       mLexer.mMatched = 0;
     } else {
-      mLexer.mPatternIndex = mEngine->nodes[node].first;
+      mLexer.mPatternIndex = mEngine->firstOf[node];
       mLexer.mMatched = static_cast<unsigned int>(matched);
       mEngine->Remember(mLexer.mPatternIndex, mLexer.mMatched, node, mEngine->slots[node].base);
     }
@@ -356,7 +493,7 @@ class SimpLex::Engine::Scan {
           node = next;
           continue;
         }
-        EmitToken(mLexer, static_cast<std::uint32_t>(~slot.base), static_cast<std::uint32_t>(pos - start));
+        mEmit.Token(static_cast<std::uint32_t>(~slot.base), static_cast<std::uint32_t>(pos - start));
         if (Stale()) return Replaced(pos, pos);
         start = pos;
         node = kRoot;
@@ -364,12 +501,9 @@ class SimpLex::Engine::Scan {
       }
       Reached(pos + 1);
       const Node info = nodes[node];
-      if (info.failRecord != kNone)
-        EmitToken(mLexer, info.failRecord, info.failLength);
-      else
-        EmitChar(mLexer, count, node == kRoot ? mText.At(start) : info.lead);
+      EmitMismatch(mEmit, info, count, mText.Address(start));
       start += info.failLength;
-      if (Stale()) return Resume(start);
+      if (Stale()) return Replaced(pos + 1, start);
       node = info.jump;
       pos = start + info.jumpDepth;
     }
@@ -378,6 +512,243 @@ class SimpLex::Engine::Scan {
     mStart = start;
     mPos = pos;
     return Step::kDone;
+  }
+
+  // The backward pass, for one window of positions from idle at `p`, a
+  // given character: each position's output is the longest pattern that
+  // starts there, or its character. A pass from right to left over the
+  // window with the engine's reversed automaton gives every position that
+  // pattern, and a walk from left to right follows the answers. The window
+  // ends where patterns starting there could reach past the text (the last
+  // `longest` characters are the forward engine's), and is at least the
+  // longest text's length, so that its pass reads at most twice its own
+  // characters: the work per character is bounded whatever the patterns.
+  // Items: the characters that pass through join the open run [run, p).
+  // Returns the position where it stopped, idle there: the first one past
+  // the window, or (`stopped`) the one after an output that Stale answered.
+  // Out of line: the forward loops stay small around it.
+  [[gnu::noinline]] const unsigned char* RunDecided(const unsigned char* p, const unsigned char* end,
+                                                    const unsigned char*& run, bool& stopped) {
+    const Engine* const engine = mEngine;
+    const std::size_t longest = engine->longest;
+    if (static_cast<std::size_t>(end - p) < longest) return p;
+    const unsigned char* const limit = end - longest + 1;  // the positions before it are settled here
+    const std::uint8_t* const classOf = engine->classOf;
+    const Slot* const reversed = engine->reverse.slots.data();
+    const std::uint32_t* const fail = engine->reverse.fail.data();
+    const std::uint32_t* const best = engine->reverse.best.data();
+    const std::uint32_t* const pathStart = engine->pathStart.data();
+    std::uint32_t* const window = engine->window.data();
+    const std::size_t windowSize = engine->window.size();
+    const std::uint32_t count = engine->count;
+    const std::uint64_t generation = engine->generation;
+    if (p < limit) {
+      const unsigned char* from = p;
+      const unsigned char* until = from + std::min(windowSize, static_cast<std::size_t>(limit - from));
+      bool filled = false;
+      if constexpr (Emit::kItems) {
+        // The window of the batch before, in the same call: still good.
+        if (engine->windowEnd == end && engine->windowFrom <= p && p < engine->windowUntil) {
+          from = engine->windowFrom;
+          until = engine->windowUntil;
+          filled = true;
+        }
+      }
+      if (!filled) {
+        // Right to left: the state after each position stands for the
+        // longest end of a text that the characters from there on begin.
+        std::uint32_t state = kRoot;
+        for (const unsigned char* at = std::min(end, until + longest - 1); at != from;) {
+          const std::uint8_t byteClass = classOf[*--at];
+          for (;;) {
+            const std::uint32_t child = static_cast<std::uint32_t>(reversed[state].base) + byteClass;
+            if (reversed[child].check == state) {
+              state = child;
+              break;
+            }
+            if (state == kRoot) break;
+            state = fail[state];
+          }
+          if (at < until) window[at - from] = best[state];
+        }
+        ++engine->windowFills;
+        engine->windowFrom = from;
+        engine->windowUntil = until;
+        engine->windowEnd = end;
+      }
+      const std::uint64_t fill = engine->windowFills;
+      // Left to right: each position's output.
+      while (p < until) {
+        const std::uint32_t record = window[p - from];
+        if (record == kNone) {
+          if constexpr (Emit::kItems) {
+            ++p;
+            continue;
+          } else {
+            mEmit.Char(count, p);
+            ++p;
+          }
+        } else {
+          const std::uint32_t length = pathStart[record + 1] - pathStart[record];
+          if constexpr (Emit::kItems) {
+            if (run != p) mEmit.Chars(run, static_cast<std::size_t>(p - run));
+          }
+          mEmit.Token(record, length);
+          p += length;
+          if constexpr (Emit::kItems) {
+            run = p;
+            if (mEmit.Full()) {
+              stopped = true;
+              return p;
+            }
+            continue;
+          }
+        }
+        if constexpr (!Emit::kItems) {
+          if (Outdated(mLexer, engine, generation, count)) {
+            stopped = true;
+            return p;
+          }
+          if (engine->windowFills != fill) break;  // a call back used the window: the forward engine goes on
+        }
+      }
+    }
+    return p;
+  }
+
+  // Keeps `engine` alive for DryReached: the lexer retires rather than
+  // frees an engine that a scan holds (Engine::Retire), and the last scan to
+  // let go frees it.
+  [[gnu::noinline]] void Pin(const Engine* engine) {
+    if (mPinned == engine) return;
+    Unpin();
+    ++engine->pins.count;
+    mPinned = engine;
+  }
+  void Unpin() {
+    if (mPinned == nullptr) return;
+    const Engine* const engine = mPinned;
+    mPinned = nullptr;
+    if (--engine->pins.count == 0 && engine->pins.retired) delete engine;
+  }
+
+  // Items from idle over the given characters, one start position at a
+  // time: the walk from the root as far as the text continues a pattern,
+  // then the longest pattern completed on the way (the node's failRecord),
+  // or else the character at the start, which joins the open run. Without
+  // outputs that could change the lexer, reading a few characters again is
+  // cheaper here than the mismatch's jump, and a run is written only when a
+  // token or the end closes it.
+  Step RunIdleItems() {
+    if constexpr (Emit::kItems) {
+      Emit& emit = mEmit;
+      const Engine* const engine = mEngine;
+      const Slot* const slots = engine->slots.data();
+      const Node* const nodes = engine->nodes.data();
+      const std::uint8_t* const classOf = engine->classOf;
+      const unsigned char* const end =
+          reinterpret_cast<const unsigned char*>(mText.given) + mText.givenLength;
+      const unsigned char* p = GivenAt(mPos);
+      const unsigned char* run = p;  // the open run is [run, p)
+      const StartSearch search(*engine);
+      std::ptrdiff_t credit = kAgainAllowed;  // see kAgainFactor
+      if (engine->windowEnd == end && engine->windowFrom <= p && p < engine->windowUntil) {
+        // The batch before ended in the backward pass: go on in its window.
+        bool stopped = false;
+        p = RunDecided(p, end, run, stopped);
+        if (stopped) {
+          WriteEngineState(kRoot, 0);
+          mStart = mPos = PositionOf(p);
+          return Step::kStopped;
+        }
+      }
+      for (;;) {
+        p = search.Next(p, end);
+        if (p == end) break;
+        // p begins a pattern: walk on from its child of the root, which is
+        // the slot of its class.
+        std::uint32_t node = classOf[*p];
+        std::int32_t base = slots[node].base;
+        const unsigned char* q = p + 1;
+        std::uint32_t record;
+        std::uint32_t length;
+        if (base < 0) {
+          record = static_cast<std::uint32_t>(~base);
+          length = 1;
+        } else {
+          for (;;) {
+            if (TEVRIN_UNLIKELY(q == end)) {
+              // A match pending at the end: the call ends holding it.
+              if (run != p) emit.Chars(run, static_cast<std::size_t>(p - run));
+              WriteEngineState(node, static_cast<std::size_t>(q - p));
+              mNode = node;
+              mStart = PositionOf(p);
+              mPos = PositionOf(q);
+              return Step::kDone;
+            }
+            const std::uint32_t child = static_cast<std::uint32_t>(base) + classOf[*q];
+            const Slot slot = slots[child];
+            if (slot.check != node) {
+              const Node& info = nodes[node];
+              record = info.failRecord;
+              length = info.failLength;
+              break;
+            }
+            ++q;
+            if (slot.base < 0) {
+              record = static_cast<std::uint32_t>(~slot.base);
+              length = static_cast<std::uint32_t>(q - p);
+              break;
+            }
+            node = child;
+            base = slot.base;
+          }
+        }
+        if (record == kNone) length = 1;
+        // The walk read up to q, never short of where the output ends; the
+        // rest is read again. Weighed without a branch, which reading again
+        // now and then would make hard to predict.
+        credit += kAgainFactor * static_cast<std::ptrdiff_t>(length) - (q - (p + length));
+        {
+          if (TEVRIN_UNLIKELY(credit < 0)) {
+            // Reading too much again: the backward pass takes over.
+            if (record != kNone && run != p) emit.Chars(run, static_cast<std::size_t>(p - run));
+            if (record != kNone) emit.Token(record, length);
+            p += length;
+            if (record != kNone) run = p;
+            bool stopped = record != kNone && emit.Full();
+            if (!stopped) p = RunDecided(p, end, run, stopped);
+            if (stopped) {
+              WriteEngineState(kRoot, 0);
+              mStart = mPos = PositionOf(p);
+              return Step::kStopped;
+            }
+            credit = kAgainAllowed;
+            continue;
+          }
+        }
+        if (record == kNone) {
+          ++p;  // the character at the start passes: the run goes on
+          continue;
+        }
+        if (run != p) emit.Chars(run, static_cast<std::size_t>(p - run));
+        emit.Token(record, length);
+        p += length;
+        run = p;
+        if (emit.Full()) {
+          WriteEngineState(kRoot, 0);
+          mStart = mPos = PositionOf(p);
+          return Step::kStopped;
+        }
+      }
+      if (run != p) emit.Chars(run, static_cast<std::size_t>(p - run));
+      WriteEngineState(kRoot, 0);
+      mNode = kRoot;
+      mStart = mPos = PositionOf(p);
+      return Step::kDone;
+    } else {
+      return Step::kDone;  // never called: the Outputs take each character
+    }
   }
 
   // The engine once every position left is among the given characters: the
@@ -389,7 +760,17 @@ class SimpLex::Engine::Scan {
     const Engine* const engine = mEngine;
     const std::uint64_t generation = mGeneration;
     const std::uint32_t count = engine->count;
-    const auto stale = [&] { return Outdated(lexer, engine, generation, count); };
+    // The emitter in a local: a copy where it holds no state of its own, so
+    // that nothing an Output override could reach is read again after it.
+    std::conditional_t<Emit::kItems, Emit&, Emit> emit = mEmit;
+    const auto stale = [&] {
+      if constexpr (Emit::kItems)
+        return emit.Full();
+      else if constexpr (Emit::kDry)
+        return true;
+      else
+        return Outdated(lexer, engine, generation, count);
+    };
     const Slot* const slots = engine->slots.data();
     const Node* const nodes = engine->nodes.data();
     const std::uint8_t* const classOf = engine->classOf;
@@ -397,6 +778,7 @@ class SimpLex::Engine::Scan {
     const unsigned char* p = GivenAt(mPos);
     const unsigned char* first = GivenAt(mStart);  // the start position
     const unsigned char* furthest = p;             // past every character a mismatch has read
+    std::ptrdiff_t credit = kAgainAllowed;         // see kAgainFactor
     std::uint32_t node = mNode;
 
     for (;;) {
@@ -405,6 +787,14 @@ class SimpLex::Engine::Scan {
         // root's children are at its base 0, so a byte's class is its slot.
         Slot slot;
         for (;;) {
+          if constexpr (Emit::kItems) {
+            // Nothing runs between the characters: skip to the next one
+            // that begins a pattern. (Outputs take each character in turn,
+            // where a search first would only add to the work.)
+            const unsigned char* const next = StartSearch(*engine).Next(p, end);
+            if (next != p) emit.Chars(p, static_cast<std::size_t>(next - p));
+            p = next;
+          }
           if (p == end) {
             Reached(PositionOf(furthest));
             WriteEngineState(kRoot, 0);
@@ -414,7 +804,7 @@ class SimpLex::Engine::Scan {
           }
           slot = slots[classOf[*p]];
           if (slot.check == kRoot) break;
-          EmitChar(lexer, count, *p);
+          emit.Char(count, p);
           ++p;
           if (stale()) return Replaced(PositionOf(std::max(furthest, p)), PositionOf(p));
         }
@@ -422,7 +812,7 @@ class SimpLex::Engine::Scan {
         node = classOf[*p];
         ++p;
         if (slot.base < 0) {
-          EmitToken(lexer, static_cast<std::uint32_t>(~slot.base), 1);
+          emit.Token(static_cast<std::uint32_t>(~slot.base), 1);
           if (stale()) return Replaced(PositionOf(std::max(furthest, p)), PositionOf(p));
           node = kRoot;
           continue;
@@ -440,7 +830,7 @@ class SimpLex::Engine::Scan {
         }
         ++p;
         if (slot.base < 0) {
-          EmitToken(lexer, static_cast<std::uint32_t>(~slot.base), static_cast<std::uint32_t>(p - first));
+          emit.Token(static_cast<std::uint32_t>(~slot.base), static_cast<std::uint32_t>(p - first));
           if (stale()) return Replaced(PositionOf(std::max(furthest, p)), PositionOf(p));
           node = kRoot;
           break;
@@ -462,11 +852,34 @@ class SimpLex::Engine::Scan {
       const std::uint32_t failLength = info.failLength;  // read before the output: it may free the engine
       const std::uint32_t jump = info.jump;
       const std::uint32_t jumpDepth = info.jumpDepth;
-      EmitMismatch(lexer, info, count);
+      EmitMismatch(emit, info, count, first);
       first += failLength;
       if (stale()) return Replaced(PositionOf(furthest), PositionOf(first));
       node = jump;
-      p = first + jumpDepth;
+      const unsigned char* const resume = first + jumpDepth;
+      if constexpr (!Emit::kItems && !Emit::kDry) {
+        // Weighed without a branch, which reading again now and then would
+        // make hard to predict. Only what mismatches move past is credited
+        // here: the rule holds all the more.
+        credit += kAgainFactor * static_cast<std::ptrdiff_t>(failLength) - (p - resume);
+        if (TEVRIN_UNLIKELY(credit < 0) && static_cast<std::size_t>(end - first) >= engine->longest) {
+          // Reading too much again: the backward pass takes over, from idle.
+          if (mDecidedFrom == kNoPosition) {
+            mDecidedFrom = PositionOf(first);
+            mFrontierAtDecided = std::max(mFrontier, PositionOf(furthest));
+          }
+          Pin(engine);
+          const unsigned char* run = nullptr;
+          bool stopped = false;
+          p = RunDecided(first, end, run, stopped);
+          if (stopped) return Replaced(PositionOf(furthest), PositionOf(p));
+          first = p;
+          credit = kAgainAllowed;
+          node = kRoot;
+          continue;
+        }
+      }
+      p = resume;
     }
   }
   const unsigned char* GivenAt(std::size_t position) const {
@@ -499,9 +912,9 @@ class SimpLex::Engine::Scan {
         // nothing; NUL begins none.
         while (mIndex < count && !Continues(RecordAt(mLexer.mPatterns, mIndex)->mText, 0, top)) ++mIndex;
         if (mIndex == count) {
-          EmitChar(mLexer, count, top);
+          mEmit.Char(count, mText.Address(mPos));
           ++mPos;
-          if (AfterPlainOutput()) return Step::kSwitched;
+          if (AfterPlainOutput()) return mStopped ? Step::kStopped : Step::kSwitched;
           continue;
         }
       }
@@ -509,8 +922,8 @@ class SimpLex::Engine::Scan {
       if (Continues(record->mText, mMatched, top)) {
         ++mPos;
         if (++mMatched == record->mText.Length()) {
-          EmitToken(mLexer, mIndex, mMatched);
-          if (AfterPlainOutput()) return Step::kSwitched;
+          mEmit.Token(mIndex, mMatched);
+          if (AfterPlainOutput()) return mStopped ? Step::kStopped : Step::kSwitched;
         }
         continue;
       }
@@ -519,26 +932,51 @@ class SimpLex::Engine::Scan {
       mPos -= mMatched;
       mMatched = 0;
       if (++mIndex == count) {
-        EmitChar(mLexer, count, mText.At(mPos));
+        mEmit.Char(count, mText.Address(mPos));
         ++mPos;
-        if (AfterPlainOutput()) return Step::kSwitched;
+        if (AfterPlainOutput()) return mStopped ? Step::kStopped : Step::kSwitched;
       }
     }
     mLexer.mPatternIndex = mIndex;
     mLexer.mMatched = mMatched;
     return Step::kDone;
   }
-  // After an output: idle; true when it goes on with the engine.
+  // After an output: idle; true when it goes on with the engine, or (Items)
+  // when the batch ends here.
   bool AfterPlainOutput() {
     Resume(mPos);
-    return mUseEngine;
+    if constexpr (Emit::kItems) mStopped = mEmit.Full();
+    return mUseEngine || mStopped;
   }
 
+  template <class>
+  friend class Scan;
+  static constexpr std::size_t kNoPosition = ~std::size_t{0};
+  // How many characters a scan may read again, beyond kAgainFactor for each
+  // character it moves past, before the backward pass takes over for a
+  // window: the forward engine's work stays within about kAgainFactor + 1
+  // steps per character plus this. A scan keeps the difference as its
+  // `credit`, and the pass takes over once it is spent. The backward pass costs more per
+  // character than the forward engine on text that is read again a little
+  // (each step of it may miss the cache, and it takes failure links), so it
+  // is kept for text read again much.
+  static constexpr std::ptrdiff_t kAgainFactor = 16;
+  static constexpr std::ptrdiff_t kAgainAllowed = 64;
+
   SimpLex& mLexer;
+  Emit& mEmit;
   const Text mText;
   std::size_t mFrontier;  // the first position whose character's call has not begun
+  // The backward pass: the engine it used, kept alive for DryReached, where
+  // it began since the last stale output and the frontier then; Dry: the
+  // output it runs to.
+  const Engine* mPinned = nullptr;
+  std::size_t mDecidedFrom = kNoPosition;
+  std::size_t mFrontierAtDecided = 0;
+  std::size_t mDryTarget = kNoPosition;
 
   bool mUseEngine = false;
+  bool mStopped = false;  // Items: the batch ended after a token
   // On the engine: the node, the start position and the next position.
   const Engine* mEngine = nullptr;
   std::uint64_t mGeneration = 0;
@@ -550,6 +988,112 @@ class SimpLex::Engine::Scan {
   std::uint32_t mIndex = 0;
   std::uint32_t mMatched = 0;
 };
+
+// ---- Scan and Finish: results in batches ------------------------------------------
+
+// One batch of Scan: lexes on from the cursor (held characters left by the
+// previous batch, then text[at..]) until the batch is full or the text ends.
+std::size_t SimpLex::Engine::ScanItems(SimpLex& lexer, const char* text, std::size_t length,
+                                       ScanCursor& cursor, ScanItem* items) {
+  CheckUnchanged(lexer);
+  Items emit(lexer.mPatterns, items);
+  const char* const given = text + cursor.at;
+  const std::size_t givenLength = length - cursor.at;
+  if (givenLength == 0 && cursor.heldLength == 0) {
+    // Nothing to lex, as Input of no characters: the state stays.
+    cursor.more = false;
+    return 0;
+  }
+  if (lexer.mPatterns.Count() == 0) {
+    // Without patterns every character passes through and the state stays.
+    if (givenLength != 0) emit.Chars(reinterpret_cast<const unsigned char*>(given), givenLength);
+    cursor.at = length;
+    cursor.more = false;
+    return emit.Count();
+  }
+  Text scanned{cursor.held, cursor.heldLength, given, givenLength};
+  std::size_t stop;
+  const Engine* const engine = lexer.mEngine;
+  // A window of the backward pass serves the batches of one call only: the
+  // caller may write new characters where the last call's were.
+  if (cursor.at == 0 && cursor.heldLength == 0 && engine != nullptr) engine->windowEnd = nullptr;
+  if (cursor.heldLength == 0 && lexer.mPatternIndex == 0 && lexer.mMatched == 0 && engine != nullptr &&
+      engine->count == lexer.mPatterns.Count()) {
+    // Idle on a current engine, as every batch after a stop is.
+    Scan<Items> scan(lexer, emit, scanned, 1);
+    scan.StartEngine(engine, kRoot, 0, 0);
+    stop = scan.Run();
+  } else {
+    stop = Scan<Items>::Lex(lexer, emit, scanned);
+  }
+  Advance(cursor, scanned.held, scanned.heldLength, stop, length);
+  return emit.Count();
+}
+
+// Moves `cursor` past `stop` positions of the text that a batch scanned:
+// `heldLength` characters at `held`, then the cursor's given ones, up to
+// `length` of them in all.
+void SimpLex::Engine::Advance(ScanCursor& cursor, const char* held, std::size_t heldLength, std::size_t stop,
+                              std::size_t length) {
+  if (stop < heldLength) {
+    cursor.held = held + stop;
+    cursor.heldLength = heldLength - stop;
+  } else {
+    cursor.at += stop - heldLength;
+    cursor.held = nullptr;
+    cursor.heldLength = 0;
+  }
+  cursor.more = cursor.heldLength != 0 || cursor.at != length;
+}
+
+// One batch of Finish: the held characters left by the previous batch, then
+// Flush's rounds, each settling the pending match: the output its mismatch
+// makes, then the rest of the held characters lexed again.
+std::size_t SimpLex::Engine::FinishItems(SimpLex& lexer, ScanCursor& cursor, ScanItem* items) {
+  CheckUnchanged(lexer);
+  Items emit(lexer.mPatterns, items);
+  // No window of the backward pass from a Scan before: its text may be gone.
+  if (cursor.heldLength == 0 && lexer.mEngine != nullptr) lexer.mEngine->windowEnd = nullptr;
+  for (;;) {
+    if (cursor.heldLength != 0) {
+      Text scanned{cursor.held, cursor.heldLength, nullptr, 0};
+      const std::size_t stop = Scan<Items>::Lex(lexer, emit, scanned);
+      Advance(cursor, scanned.held, scanned.heldLength, stop, 0);
+      if (cursor.more) return emit.Count();
+    }
+    const std::uint32_t index = lexer.mPatternIndex;
+    const std::uint32_t matched = lexer.mMatched;
+    if (!IsPartialMatch(lexer.mPatterns, index, matched)) break;
+    if (!emit.HasRoom()) {
+      cursor.more = true;
+      return emit.Count();
+    }
+    const unsigned char* const held =
+        reinterpret_cast<const unsigned char*>(RecordAt(lexer.mPatterns, index)->mText.Access());
+    std::size_t from = 0;
+    const Engine* const engine = ForList(lexer);
+    const std::uint32_t node =
+        engine != nullptr && matched < engine->Length(index) ? engine->Canonical(index, matched) : kNone;
+    if (node != kNone) {
+      const Node& info = engine->nodes[node];
+      Scan<Items>::EmitMismatch(emit, info, engine->count, held);
+      lexer.mPatternIndex = 0;
+      from = info.failLength;
+    } else if (++lexer.mPatternIndex == lexer.mPatterns.Count()) {
+      // The plain pass: every pattern has failed at this start position.
+      emit.Chars(held, 1);
+      lexer.mPatternIndex = 0;
+      from = 1;
+    }
+    lexer.mMatched = 0;
+    cursor.held = reinterpret_cast<const char*>(held) + from;
+    cursor.heldLength = matched - from;
+  }
+  lexer.mPatternIndex = 0;
+  lexer.mMatched = 0;
+  cursor.more = false;
+  return emit.Count();
+}
 
 // ---- SimpLex ---------------------------------------------------------------------
 
@@ -574,7 +1118,7 @@ SimpLex::~SimpLex() {
   const unsigned int count = mPatterns.Count();
   for (unsigned int i = 0; i < count; ++i) delete static_cast<Pattern*>(mPatterns.Get(i));
   mPatterns.Clear();
-  delete mEngine;
+  Engine::Retire(mEngine);
 }
 
 SimpLex& SimpLex::operator=(const SimpLex& other) {
@@ -603,7 +1147,7 @@ SimpLex& SimpLex::operator=(const SimpLex& other) {
   if (engine) {
     // Numbered past the one it replaces, which an outer call may hold.
     engine->generation = (mEngine != nullptr ? mEngine->generation : 0) + 1;
-    delete mEngine;
+    Engine::Retire(mEngine);
     mEngine = engine.release();
   }
   mPatternIndex = other.mPatternIndex;
@@ -737,7 +1281,7 @@ void SimpLex::Input(char ch) {
   if (engine == nullptr || engine->count != count) {
     engine = Engine::ForList(*this);  // the patterns changed since the last build, or are out of order
     if (engine == nullptr) {
-      Engine::Scan::FeedOne(*this, ch);
+      Engine::OutputScan::FeedOne(*this, ch);
       return;
     }
   }
@@ -752,7 +1296,7 @@ void SimpLex::Input(char ch) {
   std::int32_t base = 0;
   if (matched == 0) {
     if (index != 0 && index < count) {
-      Engine::Scan::FeedOne(*this, ch);  // a start part-way down the list
+      Engine::OutputScan::FeedOne(*this, ch);  // a start part-way down the list
       return;
     }
   } else if (index == engine->remembered.index && matched == engine->remembered.matched) {
@@ -761,7 +1305,7 @@ void SimpLex::Input(char ch) {
   } else if (index < count && matched < engine->Length(index)) {
     node = engine->Canonical(index, matched);
     if (node == Engine::kNone) {
-      Engine::Scan::FeedOne(*this, ch);
+      Engine::OutputScan::FeedOne(*this, ch);
       return;
     }
     base = slots[node].base;
@@ -772,7 +1316,7 @@ void SimpLex::Input(char ch) {
   const Engine::Slot slot = slots[next];
   if (slot.check == node) {
     if (slot.base >= 0) {
-      mPatternIndex = engine->nodes[next].first;
+      mPatternIndex = engine->firstOf[next];
       mMatched = depth + 1;
       engine->Remember(mPatternIndex, depth + 1, next, slot.base);
       return;
@@ -792,12 +1336,20 @@ void SimpLex::Input(char ch) {
     mMatched = 0;
     return;
   }
-  Engine::Scan::Mismatch(*this, engine, node, index, matched, ch);
+  Engine::OutputScan::Mismatch(*this, engine, node, index, matched, ch);
 }
 
 void SimpLex::Input(const char* text, std::size_t length) {
   if (text == nullptr) return;
-  Engine::Scan::Feed(*this, text, length);
+  Engine::OutputScan::Feed(*this, text, length);
+}
+
+std::size_t SimpLex::ScanBatch(const char* text, std::size_t length, ScanCursor& cursor, ScanItem* items) {
+  return Engine::ScanItems(*this, text, length, cursor, items);
+}
+
+std::size_t SimpLex::FinishBatch(ScanCursor& cursor, ScanItem* items) {
+  return Engine::FinishItems(*this, cursor, items);
 }
 
 void SimpLex::PatternsChanged() {
@@ -822,7 +1374,7 @@ void SimpLex::Flush() {
     if (engine != nullptr && matched < engine->Length(index)) {
       const std::uint32_t node = engine->Canonical(index, matched);
       if (node != Engine::kNone) {
-        Engine::Scan::Settle(*this, engine, node, text, matched);
+        Engine::OutputScan::Settle(*this, engine, node, text, matched);
         continue;
       }
     }
@@ -837,7 +1389,7 @@ void SimpLex::Flush() {
       mMatched = 0;
       from = 1;
     }
-    Engine::Scan::Feed(*this, text + from, matched - from);
+    Engine::OutputScan::Feed(*this, text + from, matched - from);
   }
   // Already idle unless an Output override called back in or a derived class
   // wrote a state that is no partial match.

@@ -59,24 +59,36 @@
 /// first Input or Flush after patterns were added builds it, once for any
 /// number of them, in time and memory linear in their total length (with a
 /// sort of the patterns), so adding patterns costs no more than keeping the
-/// list in order. Otherwise Input and Flush allocate nothing and take
+/// list in order. Otherwise Input, Scan and Flush allocate nothing and take
 /// amortised constant time per character, whatever the number and length of
 /// the patterns, except where a candidate that held characters back fails
 /// and what remains of them after the first output (a shorter pattern that
 /// completes, or the first held character passed through) begins no
 /// pattern: they are lexed again into further outputs, and read again after
-/// each, at most the longest pattern's length of them per output, so the
-/// work per character stays proportional to that length, never to its
-/// square. The single pattern (xy)^m z over ((xy)^m e)*, which makes no
-/// token, is such a case. A state that input alone does not reach
+/// each, at most the longest pattern's length of them per output, so that
+/// Input(char)'s work per character stays proportional to that length, never
+/// to its square. The single pattern (xy)^m z over ((xy)^m e)*, which makes
+/// no token, is such a case. The buffer form and Scan count what they read
+/// again, and once it is more than 16 times what they moved past (plus 64
+/// characters) they hand the next window of the buffer to a backward pass:
+/// the window is read from right to left with an automaton of the reversed
+/// texts, which gives for every position the longest pattern that starts
+/// there, and a walk from left to right follows those answers. Their work
+/// per character then stays bounded whatever the patterns, but for the
+/// characters held from before the call and the last longest-pattern's
+/// length of the buffer, which the forward engine lexes as Input(char)
+/// would. A state that input alone does not reach
 /// (written by a derived class, or left by AddPattern while a match was
 /// pending) is stepped by trying the patterns one by one, as the held
 /// characters are given back, until the lexer is next idle. The engine takes
-/// 44 bytes per slot of its table, that is per node of the trie (at most one
+/// 32 bytes per slot of its table, that is per node of the trie (at most one
 /// per pattern character, plus the root) and per slot left free between them
-/// (a fraction of a percent for word lists), plus 4 bytes per pattern
-/// character, 4 per pattern and some 400 bytes: about 320 KiB for 1,000
-/// patterns of 8 characters.
+/// (a fraction of a percent for word lists), 16 bytes per slot of the
+/// reversed texts' table, 4 bytes per pattern character and per pattern, and
+/// 4 bytes per character of the backward pass's window (4,096 characters, or
+/// the longest pattern's length if that is more): about 200 KiB for 1,000
+/// keywords of 1 to 14 characters, 26 MiB for 100,000 random words of 3 to
+/// 12 letters; building it takes about twice that at its peak.
 class TEVRIN_EXPORT SimpLex {
  public:
   /// One registered pattern: a plain record made with `new` by AddPattern and
@@ -144,6 +156,46 @@ class TEVRIN_EXPORT SimpLex {
   /// when an Output override throws, the exception reaches the caller and
   /// Reset then brings the lexer back to idle.
   virtual void Flush();
+
+  /// Lexes `length` characters of `text` exactly as Input(text, length)
+  /// would, from and to the same state (so that Scan, Input and Flush may be
+  /// mixed on one stream), but hands the results to `sink` instead of the
+  /// Output operations, in stream order: `sink.Token(record)` for each
+  /// recognised pattern (the lexer's record, whose mToken Output(int) would
+  /// get) and `sink.Text(chars, count)` for each run of pass-through
+  /// characters. The runs and tokens, taken in order and a run character by
+  /// character, are the Output calls that Input would make. A run is as long
+  /// as the input allows: it ends at a token, at the end of the call, or
+  /// where characters given back from a match pending when the call began
+  /// (they lie in that pattern's text) meet the new ones. The characters and
+  /// the record are valid during the sink's call. From idle, the bytes that
+  /// begin no pattern are skipped at the speed of a memory search. Calls no
+  /// virtual function and allocates nothing, except to build the matching
+  /// engine as Input does (when that fails, std::bad_alloc reaches the
+  /// caller with the lexer unchanged). A null `text` does nothing.
+  ///
+  /// `Sink` is any type with `void Token(const SimpLex::Pattern&)` and
+  /// `void Text(const char*, std::size_t)`; its calls are inlined here.
+  /// Requires: the sink neither changes nor destroys the lexer during the
+  /// call (no Input, Flush, Reset, Scan, Finish, AddPattern or assignment)
+  /// and does not rely on its state, which runs ahead of the results: the
+  /// library makes them in batches, one call into it per batch of up to
+  /// 256 results, rather than one call per result (a call per result
+  /// would cost more than most results; on prose with 100 keywords, batches
+  /// of 256 ran 1.3 times as fast as batches of 32). An exception from
+  /// the sink reaches the caller and leaves the lexer idle; the results not
+  /// yet handed over are lost.
+  template <class Sink>
+  void Scan(const char* text, std::size_t length, Sink& sink);
+  /// Flush's counterpart for a sink: settles a pending partial match at the
+  /// end of the input, handing the held characters to `sink` (as tokens of
+  /// shorter patterns and runs of characters) exactly as Flush would give
+  /// them to the Output operations, and ends idle. Does nothing when idle.
+  /// Calls no virtual function (Flush itself is not called, even when a
+  /// derived class overrides it); the sink's rules, allocation and failure
+  /// behaviour are Scan's.
+  template <class Sink>
+  void Finish(Sink& sink);
 
  protected:
   /// Registers `pattern` with `token`. The list stays ordered by decreasing
@@ -224,6 +276,31 @@ class TEVRIN_EXPORT SimpLex {
   ///@}
 
  private:
+  /// One result of a batch: a token (`count` 0, `where` its record) or a run
+  /// of `count` pass-through characters at `where`.
+  struct ScanItem {
+    const void* where;
+    std::size_t count;
+  };
+  /// Where a Scan or Finish goes on between batches: `heldLength` characters
+  /// at `held` (in a pattern's text) to lex again from idle, then text[at..];
+  /// `more` while anything is left.
+  struct ScanCursor {
+    const char* held;
+    std::size_t heldLength;
+    std::size_t at;
+    bool more;
+  };
+  /// The most results a batch holds (16 bytes each, on the caller's stack).
+  static constexpr std::size_t kScanBatch = 256;
+  /// The exported cores of Scan and Finish: the next batch of results, into
+  /// `items`, and the cursor moved past them; returns how many.
+  std::size_t ScanBatch(const char* text, std::size_t length, ScanCursor& cursor, ScanItem* items);
+  std::size_t FinishBatch(ScanCursor& cursor, ScanItem* items);
+  /// Hands a batch to the sink; the lexer ends idle if the sink throws.
+  template <class Sink>
+  void Deliver(const ScanItem* items, std::size_t count, Sink& sink);
+
   class Engine;
   /// Added to the members above: the matching engine for mPatterns, built by
   /// the first Input or Flush after the list changes (copied with the lexer
@@ -233,5 +310,40 @@ class TEVRIN_EXPORT SimpLex {
   /// and Flush try the patterns in order.
   Engine* mEngine;
 };
+
+template <class Sink>
+void SimpLex::Deliver(const ScanItem* items, std::size_t count, Sink& sink) {
+  // Set idle unless every item was handed over: a throwing sink leaves the
+  // lexer idle, whatever state the batch had reached.
+  struct IdleUnlessDone {
+    SimpLex& lexer;
+    bool done;
+    ~IdleUnlessDone() {
+      if (!done) lexer.mPatternIndex = lexer.mMatched = 0;
+    }
+  } guard{*this, false};
+  for (std::size_t i = 0; i < count; ++i) {
+    if (items[i].count == 0)
+      sink.Token(*static_cast<const Pattern*>(items[i].where));
+    else
+      sink.Text(static_cast<const char*>(items[i].where), items[i].count);
+  }
+  guard.done = true;
+}
+
+template <class Sink>
+void SimpLex::Scan(const char* text, std::size_t length, Sink& sink) {
+  if (text == nullptr) return;
+  ScanCursor cursor{nullptr, 0, 0, true};
+  ScanItem items[kScanBatch];
+  while (cursor.more) Deliver(items, ScanBatch(text, length, cursor, items), sink);
+}
+
+template <class Sink>
+void SimpLex::Finish(Sink& sink) {
+  ScanCursor cursor{nullptr, 0, 0, true};
+  ScanItem items[kScanBatch];
+  while (cursor.more) Deliver(items, FinishBatch(cursor, items), sink);
+}
 
 #endif  // TEVRIN_LEXER_H

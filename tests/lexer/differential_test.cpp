@@ -34,6 +34,7 @@
 #include "alloc_failure.h"
 #include "plain_lexer.h"
 #include "recording_lexer.h"
+#include "worst_cases.h"
 
 namespace {
 
@@ -670,6 +671,74 @@ TEST(SimpLexDifferentialTest, MatchesThePlainLexerWhenOutputOverridesCallBackOrT
   options.writeStates = true;
   options.callBacks = 25;
   RunMany(3000, options);
+}
+
+// The families that make a lexer read characters again and again, where the
+// buffer form hands the rest of the buffer to its backward pass: held to the
+// plain lexer with the text cut into buffers of every size, whole included,
+// and with Output overrides that call back into the lexer or throw.
+TEST(SimpLexDifferentialTest, MatchesThePlainLexerOnTheWorstCasesWithCallBacks) {
+  for (std::size_t l : {3, 8, 21, 70}) {
+    for (const lexer_test::WorstCase& worst : lexer_test::WorstCases(l, 900)) {
+      for (unsigned int percent : {0u, 2u, 20u}) {
+        for (unsigned int seed = 1; seed <= 3; ++seed) {
+          SCOPED_TRACE(std::string(worst.name) + ", L " + std::to_string(l) + ", call backs " +
+                       std::to_string(percent) + "%, seed " + std::to_string(seed));
+          const Script script(seed, "abc", percent);
+          Log scratch(64);
+          ScriptedLexer otherLexer(&scratch, nullptr, nullptr);
+          PlainLexer otherPlain(&scratch, nullptr, nullptr);
+          for (const auto& p : std::vector<std::pair<std::string, int>>{{"aab", -1}, {"a", -2}}) {
+            otherLexer.Add(p.first.c_str(), p.second);
+            otherPlain.Add(p.first, p.second);
+          }
+          Log log(1u << 14);
+          Log plainLog(1u << 14);
+          ScriptedLexer lexer(&log, &script, &otherLexer);
+          PlainLexer plain(&plainLog, &script, &otherPlain);
+          for (const auto& p : worst.patterns) {
+            lexer.Add(p.first.c_str(), p.second);
+            plain.Add(p.first, p.second);
+          }
+          std::mt19937 random(seed);
+          std::size_t at = 0;
+          bool same = true;
+          while (same && at <= worst.text.size()) {
+            const std::size_t rest = worst.text.size() - at;
+            const std::size_t length =
+                seed == 1 ? rest
+                          : std::min(rest, std::uniform_int_distribution<std::size_t>(0, 3 * l)(random));
+            ++log.call;
+            ++plainLog.call;
+            bool lexerThrew = false;
+            bool plainThrew = false;
+            try {
+              if (at == worst.text.size())
+                lexer.Flush();
+              else
+                lexer.Input(worst.text.data() + at, length);
+            } catch (const Thrown&) {
+              lexerThrew = true;
+            }
+            try {
+              if (at == worst.text.size())
+                plain.Flush();
+              else
+                plain.Input(worst.text.data() + at, length);
+            } catch (const Thrown&) {
+              plainThrew = true;
+            }
+            EXPECT_TRUE(log.events == plainLog.events) << FirstDifference(log, plainLog) << " at " << at;
+            EXPECT_EQ(lexer.Now(), plain.Now()) << "at " << at;
+            EXPECT_EQ(lexerThrew, plainThrew) << "at " << at;
+            same = log.events == plainLog.events && lexer.Now() == plain.Now() && lexerThrew == plainThrew;
+            at += at == worst.text.size() ? 1 : length;
+          }
+          if (!same) return;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

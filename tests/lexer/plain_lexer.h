@@ -313,6 +313,10 @@ class PlainLexer {
   }
   void SetLog(Log* log) { mLog = log; }
   void SetOther(const PlainLexer* other) { mOther = other; }
+  // The model of a Scan or Finish call, where no Output override runs: the
+  // call backs are off until the source is set again.
+  void SetSource(const ActionSource* source) { mSource = source; }
+  const ActionSource* Source() const { return mSource; }
 
   State Now() const { return {static_cast<unsigned int>(mIndex), static_cast<unsigned int>(mMatched)}; }
   const PatternList& Patterns() const { return mPatterns; }
