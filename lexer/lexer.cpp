@@ -1,11 +1,10 @@
 // SimpLex: longest-first matching of fixed patterns over a character stream.
 #include "tevrin/lexer.h"
 
-#include <algorithm>    // std::copy, std::max, std::partition_point, std::sort
-#include <memory>       // std::unique_ptr, so that a failed step frees what it made
-#include <optional>     // std::optional, a held text kept without a default KXString's allocation
-#include <type_traits>  // std::conditional_t
-#include <utility>      // std::pair
+#include <algorithm>  // std::copy, std::max, std::partition_point, std::sort
+#include <memory>     // std::unique_ptr, so that a failed step frees what it made
+#include <optional>   // std::optional, a held text kept without a default KXString's allocation
+#include <utility>    // std::pair
 #include <vector>
 
 #include "engine.h"
@@ -760,9 +759,9 @@ class SimpLex::Engine::Scan {
     const Engine* const engine = mEngine;
     const std::uint64_t generation = mGeneration;
     const std::uint32_t count = engine->count;
-    // The emitter in a local: a copy where it holds no state of its own, so
-    // that nothing an Output override could reach is read again after it.
-    std::conditional_t<Emit::kItems, Emit&, Emit> emit = mEmit;
+    // The emitter in a local where it holds no state of its own, so that
+    // nothing an Output override could reach is read again after it.
+    decltype(auto) emit = LocalEmitter(mEmit, lexer);
     const auto stale = [&] {
       if constexpr (Emit::kItems)
         return emit.Full();
@@ -852,16 +851,22 @@ class SimpLex::Engine::Scan {
       const std::uint32_t failLength = info.failLength;  // read before the output: it may free the engine
       const std::uint32_t jump = info.jump;
       const std::uint32_t jumpDepth = info.jumpDepth;
-      EmitMismatch(emit, info, count, first);
+      // Where the scan goes on, and the credit, worked out before the
+      // output: across the call they wait in the stack frame, whereas
+      // worked out after it they would be read back from it at once.
+      const unsigned char* const lead = first;
       first += failLength;
-      if (stale()) return Replaced(PositionOf(furthest), PositionOf(first));
-      node = jump;
       const unsigned char* const resume = first + jumpDepth;
       if constexpr (!Emit::kItems && !Emit::kDry) {
         // Weighed without a branch, which reading again now and then would
         // make hard to predict. Only what mismatches move past is credited
         // here: the rule holds all the more.
         credit += kAgainFactor * static_cast<std::ptrdiff_t>(failLength) - (p - resume);
+      }
+      EmitMismatch(emit, info, count, lead);
+      if (stale()) return Replaced(PositionOf(furthest), PositionOf(first));
+      node = jump;
+      if constexpr (!Emit::kItems && !Emit::kDry) {
         if (TEVRIN_UNLIKELY(credit < 0) && static_cast<std::size_t>(end - first) >= engine->longest) {
           // Reading too much again: the backward pass takes over, from idle.
           if (mDecidedFrom == kNoPosition) {
@@ -882,6 +887,13 @@ class SimpLex::Engine::Scan {
       p = resume;
     }
   }
+  // RunGiven's emitter: Items by reference (it fills the caller's batch);
+  // Outputs made anew on `lexer`, so that the compiler sees one lexer both
+  // called and checked after each output (a copy of mEmit would hold a
+  // second pointer to it, one more register to keep across every call).
+  static Items& LocalEmitter(Items& emit, SimpLex&) { return emit; }
+  static Outputs LocalEmitter(Outputs&, SimpLex& lexer) { return Outputs(lexer); }
+  static Dry LocalEmitter(Dry&, SimpLex&) { return Dry(); }
   const unsigned char* GivenAt(std::size_t position) const {
     return reinterpret_cast<const unsigned char*>(mText.given) + (position - mText.heldLength);
   }
