@@ -477,6 +477,7 @@ class SimpLex::Engine::Scan {
     std::uint32_t node = mNode;
     std::size_t start = mStart;
     std::size_t pos = mPos;
+    std::ptrdiff_t credit = kAgainAllowed;  // see kAgainFactor
     while (pos < size) {
       if (start >= mText.heldLength) {
         mNode = node;
@@ -504,6 +505,13 @@ class SimpLex::Engine::Scan {
       start += info.failLength;
       if (Stale()) return Replaced(pos + 1, start);
       node = info.jump;
+      if constexpr (!Emit::kDry) {
+        // As in RunGiven: reading too much again hands the rest of the held
+        // characters to the backward pass.
+        credit += kAgainFactor * static_cast<std::ptrdiff_t>(info.failLength) -
+                  static_cast<std::ptrdiff_t>(pos - (start + info.jumpDepth));
+        if (TEVRIN_UNLIKELY(credit < 0)) return RunDecidedHeld(start);
+      }
       pos = start + info.jumpDepth;
     }
     WriteEngineState(node, pos - start);
@@ -513,106 +521,232 @@ class SimpLex::Engine::Scan {
     return Step::kDone;
   }
 
+  // The backward pass's first step: right to left over the positions
+  // [from, stop) of a text, where `read(i)` is the character at i, with the
+  // engine's reversed automaton, whose state after a position stands for the
+  // longest end of a text that the characters from there on begin. Stores
+  // in window[i - from], for each i in [from, until), the record of the
+  // longest pattern that starts at i and ends by `stop`, or kNone.
+  template <class Read>
+  static void FillWindow(const Engine& engine, const Read& read, std::size_t from, std::size_t until,
+                         std::size_t stop) {
+    const std::uint8_t* const classOf = engine.classOf;
+    const Slot* const reversed = engine.reverse.slots.data();
+    const std::uint32_t* const fail = engine.reverse.fail.data();
+    const std::uint32_t* const best = engine.reverse.best.data();
+    std::uint32_t* const window = engine.window.data();
+    std::uint32_t state = kRoot;
+    for (std::size_t at = stop; at != from;) {
+      const std::uint8_t byteClass = classOf[read(--at)];
+      for (;;) {
+        const std::uint32_t child = static_cast<std::uint32_t>(reversed[state].base) + byteClass;
+        if (reversed[child].check == state) {
+          state = child;
+          break;
+        }
+        if (state == kRoot) break;
+        state = fail[state];
+      }
+      if (at < until) window[at - from] = best[state];
+    }
+    ++engine.windowFills;
+  }
+
+  // The pending suffix of the text [from, size) that begins nearest `from`,
+  // where `read(i)` is the character at i: the forward trie with its failure
+  // links, run over the last longest - 1 characters, ends in the node of the
+  // longest suffix that is a node, and its chain of links gives the shorter
+  // ones (NextPending). Linear in that many characters.
+  template <class Read>
+  static PendingSuffix FirstPending(const Engine& engine, const Read& read, std::size_t from,
+                                    std::size_t size) {
+    const Slot* const slots = engine.slots.data();
+    const Suffix* const suffixes = engine.suffixes.data();
+    std::uint32_t state = kRoot;
+    const std::size_t reach = std::max<std::uint32_t>(engine.longest, 1) - 1;  // a pending suffix is shorter
+    for (std::size_t at = size - std::min(size - from, reach); at < size; ++at) {
+      const std::uint8_t byteClass = engine.classOf[read(at)];
+      for (;;) {
+        const std::int32_t base = slots[state].base;
+        if (base >= 0) {
+          const std::uint32_t child = static_cast<std::uint32_t>(base) + byteClass;
+          if (slots[child].check == state) {
+            state = child;
+            break;
+          }
+        }
+        if (state == kRoot) break;
+        state = suffixes[state].fail;
+      }
+    }
+    PendingSuffix suffix{state, size - suffixes[state].depth};
+    if (state != kRoot && slots[state].base < 0) NextPending(engine, suffix, size);
+    return suffix;
+  }
+  // The next shorter pending suffix. A leaf on the chain completes a
+  // pattern rather than holding one.
+  static void NextPending(const Engine& engine, PendingSuffix& suffix, std::size_t size) {
+    std::uint32_t node = suffix.node;
+    do node = engine.suffixes[node].fail;
+    while (node != kRoot && engine.slots[node].base < 0);
+    suffix.node = node;
+    suffix.at = size - engine.suffixes[node].depth;
+  }
+
   // The backward pass, for one window of positions from idle at `p`, a
   // given character: each position's output is the longest pattern that
-  // starts there, or its character. A pass from right to left over the
-  // window with the engine's reversed automaton gives every position that
-  // pattern, and a walk from left to right follows the answers. The window
-  // ends where patterns starting there could reach past the text (the last
-  // `longest` characters are the forward engine's), and is at least the
+  // starts there, or its character, unless what is left of the text from
+  // there is a proper prefix of a longer pattern, where the call ends
+  // pending (`pending` is then that node; kRoot otherwise). FillWindow gives
+  // every position its pattern, FirstPending the pending suffixes, and a
+  // walk from left to right follows the answers. The window is at least the
   // longest text's length, so that its pass reads at most twice its own
-  // characters: the work per character is bounded whatever the patterns.
+  // characters, and the suffixes cost one pass over the last longest - 1:
+  // the work per character is bounded whatever the patterns.
   // Items: the characters that pass through join the open run [run, p).
-  // Returns the position where it stopped, idle there: the first one past
-  // the window, or (`stopped`) the one after an output that Stale answered.
-  // Out of line: the forward loops stay small around it.
+  // Returns the position where it stopped, idle there unless pending: the
+  // first one past the window, or (`stopped`) the one after an output that
+  // Stale answered. Out of line: the forward loops stay small around it.
+  // RunDecidedHeld takes the same steps over the held characters.
   [[gnu::noinline]] const unsigned char* RunDecided(const unsigned char* p, const unsigned char* end,
-                                                    const unsigned char*& run, bool& stopped) {
+                                                    const unsigned char*& run, bool& stopped,
+                                                    std::uint32_t& pending) {
     const Engine* const engine = mEngine;
     const std::size_t longest = engine->longest;
-    if (static_cast<std::size_t>(end - p) < longest) return p;
-    const unsigned char* const limit = end - longest + 1;  // the positions before it are settled here
-    const std::uint8_t* const classOf = engine->classOf;
-    const Slot* const reversed = engine->reverse.slots.data();
-    const std::uint32_t* const fail = engine->reverse.fail.data();
-    const std::uint32_t* const best = engine->reverse.best.data();
     const std::uint32_t* const pathStart = engine->pathStart.data();
-    std::uint32_t* const window = engine->window.data();
+    const std::uint32_t* const window = engine->window.data();
     const std::size_t windowSize = engine->window.size();
     const std::uint32_t count = engine->count;
     const std::uint64_t generation = engine->generation;
-    if (p < limit) {
-      const unsigned char* from = p;
-      const unsigned char* until = from + std::min(windowSize, static_cast<std::size_t>(limit - from));
-      bool filled = false;
-      if constexpr (Emit::kItems) {
-        // The window of the batch before, in the same call: still good.
-        if (engine->windowEnd == end && engine->windowFrom <= p && p < engine->windowUntil) {
-          from = engine->windowFrom;
-          until = engine->windowUntil;
-          filled = true;
-        }
-      }
-      if (!filled) {
-        // Right to left: the state after each position stands for the
-        // longest end of a text that the characters from there on begin.
-        std::uint32_t state = kRoot;
-        for (const unsigned char* at = std::min(end, until + longest - 1); at != from;) {
-          const std::uint8_t byteClass = classOf[*--at];
-          for (;;) {
-            const std::uint32_t child = static_cast<std::uint32_t>(reversed[state].base) + byteClass;
-            if (reversed[child].check == state) {
-              state = child;
-              break;
-            }
-            if (state == kRoot) break;
-            state = fail[state];
-          }
-          if (at < until) window[at - from] = best[state];
-        }
-        ++engine->windowFills;
-        engine->windowFrom = from;
-        engine->windowUntil = until;
-        engine->windowEnd = end;
-      }
-      const std::uint64_t fill = engine->windowFills;
-      // Left to right: each position's output.
-      while (p < until) {
-        const std::uint32_t record = window[p - from];
-        if (record == kNone) {
-          if constexpr (Emit::kItems) {
-            ++p;
-            continue;
-          } else {
-            mEmit.Char(count, p);
-            ++p;
-          }
-        } else {
-          const std::uint32_t length = pathStart[record + 1] - pathStart[record];
-          if constexpr (Emit::kItems) {
-            if (run != p) mEmit.Chars(run, static_cast<std::size_t>(p - run));
-          }
-          mEmit.Token(record, length);
-          p += length;
-          if constexpr (Emit::kItems) {
-            run = p;
-            if (mEmit.Full()) {
-              stopped = true;
-              return p;
-            }
-            continue;
-          }
-        }
-        if constexpr (!Emit::kItems) {
-          if (Outdated(mLexer, engine, generation, count)) {
-            stopped = true;
-            return p;
-          }
-          if (engine->windowFills != fill) break;  // a call back used the window: the forward engine goes on
-        }
+    pending = kRoot;
+    if (p == end) return p;
+    const unsigned char* from = p;
+    const unsigned char* until = from + std::min(windowSize, static_cast<std::size_t>(end - from));
+    PendingSuffix suffix{kRoot, static_cast<std::size_t>(end - from)};  // as an offset from `from`
+    bool filled = false;
+    if constexpr (Emit::kItems) {
+      // The window of the batch before, in the same call: still good.
+      if (engine->windowEnd == end && engine->windowFrom <= p && p < engine->windowUntil) {
+        from = engine->windowFrom;
+        until = engine->windowUntil;
+        suffix = engine->windowPending;
+        filled = true;
       }
     }
+    const auto read = [from](std::size_t at) { return from[at]; };
+    const std::size_t size = static_cast<std::size_t>(end - from);
+    if (!filled) {
+      const std::size_t stop =
+          std::min(size, static_cast<std::size_t>(until - from) + std::max<std::size_t>(longest, 1) - 1);
+      FillWindow(*engine, read, 0, static_cast<std::size_t>(until - from), stop);
+      if (until == end) suffix = FirstPending(*engine, read, 0, size);
+      engine->windowFrom = from;
+      engine->windowUntil = until;
+      engine->windowEnd = end;
+    }
+    const std::uint64_t fill = engine->windowFills;
+    // Left to right: each position's output.
+    while (p < until) {
+      const std::size_t at = static_cast<std::size_t>(p - from);
+      if (TEVRIN_UNLIKELY(at >= suffix.at)) {
+        while (suffix.at < at) NextPending(*engine, suffix, size);
+        if (suffix.at == at) {
+          pending = suffix.node;
+          break;
+        }
+      }
+      const std::uint32_t record = window[at];
+      if (record == kNone) {
+        if constexpr (Emit::kItems) {
+          ++p;
+          continue;
+        } else {
+          mEmit.Char(count, p);
+          ++p;
+        }
+      } else {
+        const std::uint32_t length = pathStart[record + 1] - pathStart[record];
+        if constexpr (Emit::kItems) {
+          if (run != p) mEmit.Chars(run, static_cast<std::size_t>(p - run));
+        }
+        mEmit.Token(record, length);
+        p += length;
+        if constexpr (Emit::kItems) {
+          run = p;
+          if (mEmit.Full()) {
+            stopped = true;
+            break;
+          }
+          continue;
+        }
+      }
+      if constexpr (!Emit::kItems) {
+        if (Outdated(mLexer, engine, generation, count)) {
+          stopped = true;
+          return p;
+        }
+        if (engine->windowFills != fill) break;  // a call back used the window: the forward engine goes on
+      }
+    }
+    if constexpr (Emit::kItems) engine->windowPending = suffix;
     return p;
+  }
+
+  // RunDecided's steps over the held characters, from idle at `from`, one
+  // of them, on positions rather than pointers (the held characters and the
+  // given ones lie apart): the outputs of the positions up to the first
+  // that ends past the held characters, or the end of the call pending.
+  // The window holds fewer than `longest` positions, and its pass reads at
+  // most `longest` - 1 further. Returns as Run's steps do, idle where it
+  // stops unless pending.
+  [[gnu::noinline]] Step RunDecidedHeld(std::size_t from) {
+    const Engine* const engine = mEngine;
+    const std::size_t size = mText.Size();
+    const std::size_t held = mText.heldLength;
+    const std::size_t reach = std::max<std::size_t>(engine->longest, 1) - 1;
+    const std::uint32_t* const pathStart = engine->pathStart.data();
+    const std::uint32_t* const window = engine->window.data();
+    const std::uint32_t count = engine->count;
+    if constexpr (!Emit::kItems) {
+      if (mDecidedFrom == kNoPosition) {
+        mDecidedFrom = from;
+        mFrontierAtDecided = mFrontier;
+      }
+      Pin(engine);
+    }
+    const auto read = [this](std::size_t at) { return mText.At(at); };
+    FillWindow(*engine, read, from, held, std::min(size, held + reach));
+    engine->windowEnd = nullptr;  // the window no longer holds a batch's positions
+    PendingSuffix suffix{kRoot, size};
+    if (size <= held + reach) suffix = FirstPending(*engine, read, from, size);
+    const std::uint64_t fill = engine->windowFills;
+    std::size_t p = from;
+    while (p < held) {
+      if (p >= suffix.at) {
+        while (suffix.at < p) NextPending(*engine, suffix, size);
+        if (suffix.at == p) {
+          WriteEngineState(suffix.node, size - p);
+          mNode = suffix.node;
+          mStart = p;
+          mPos = size;
+          return Step::kDone;
+        }
+      }
+      const std::uint32_t record = window[p - from];
+      if (record == kNone) {
+        mEmit.Char(count, mText.Address(p));
+        ++p;
+      } else {
+        const std::uint32_t length = pathStart[record + 1] - pathStart[record];  // before the output frees it
+        mEmit.Token(record, length);
+        p += length;
+      }
+      if (Stale()) return Replaced(p, p);
+      if (engine->windowFills != fill) break;  // a call back used the window: the forward engine goes on
+    }
+    mNode = kRoot;
+    mStart = mPos = p;
+    return Step::kSwitched;
   }
 
   // Keeps `engine` alive for DryReached: the lexer retires rather than
@@ -654,7 +788,9 @@ class SimpLex::Engine::Scan {
       if (engine->windowEnd == end && engine->windowFrom <= p && p < engine->windowUntil) {
         // The batch before ended in the backward pass: go on in its window.
         bool stopped = false;
-        p = RunDecided(p, end, run, stopped);
+        std::uint32_t pending;
+        p = RunDecided(p, end, run, stopped, pending);
+        if (pending != kRoot) return EndPending(pending, p, end, run);
         if (stopped) {
           WriteEngineState(kRoot, 0);
           mStart = mPos = PositionOf(p);
@@ -716,7 +852,9 @@ class SimpLex::Engine::Scan {
             p += length;
             if (record != kNone) run = p;
             bool stopped = record != kNone && emit.Full();
-            if (!stopped) p = RunDecided(p, end, run, stopped);
+            std::uint32_t pending = kRoot;
+            if (!stopped) p = RunDecided(p, end, run, stopped, pending);
+            if (pending != kRoot) return EndPending(pending, p, end, run);
             if (stopped) {
               WriteEngineState(kRoot, 0);
               mStart = mPos = PositionOf(p);
@@ -782,18 +920,17 @@ class SimpLex::Engine::Scan {
 
     for (;;) {
       if (node == kRoot) {
+        if constexpr (Emit::kItems) {
+          // Idle: Items go on with the walk per start position, which skips
+          // at the speed of a memory search and weighs what it reads again.
+          mNode = kRoot;
+          mStart = mPos = PositionOf(p);
+          return Step::kSwitched;
+        }
         // Idle: characters that begin no pattern pass straight through. The
         // root's children are at its base 0, so a byte's class is its slot.
         Slot slot;
         for (;;) {
-          if constexpr (Emit::kItems) {
-            // Nothing runs between the characters: skip to the next one
-            // that begins a pattern. (Outputs take each character in turn,
-            // where a search first would only add to the work.)
-            const unsigned char* const next = StartSearch(*engine).Next(p, end);
-            if (next != p) emit.Chars(p, static_cast<std::size_t>(next - p));
-            p = next;
-          }
           if (p == end) {
             Reached(PositionOf(furthest));
             WriteEngineState(kRoot, 0);
@@ -865,9 +1002,14 @@ class SimpLex::Engine::Scan {
       }
       EmitMismatch(emit, info, count, lead);
       if (stale()) return Replaced(PositionOf(furthest), PositionOf(first));
+      if constexpr (Emit::kItems) {
+        p = first;  // idle there, where RunIdleItems goes on
+        node = kRoot;
+        continue;
+      }
       node = jump;
       if constexpr (!Emit::kItems && !Emit::kDry) {
-        if (TEVRIN_UNLIKELY(credit < 0) && static_cast<std::size_t>(end - first) >= engine->longest) {
+        if (TEVRIN_UNLIKELY(credit < 0)) {
           // Reading too much again: the backward pass takes over, from idle.
           if (mDecidedFrom == kNoPosition) {
             mDecidedFrom = PositionOf(first);
@@ -876,7 +1018,9 @@ class SimpLex::Engine::Scan {
           Pin(engine);
           const unsigned char* run = nullptr;
           bool stopped = false;
-          p = RunDecided(first, end, run, stopped);
+          std::uint32_t pending;
+          p = RunDecided(first, end, run, stopped, pending);
+          if (pending != kRoot) return EndPending(pending, p, end, run);
           if (stopped) return Replaced(PositionOf(furthest), PositionOf(p));
           first = p;
           credit = kAgainAllowed;
@@ -894,6 +1038,19 @@ class SimpLex::Engine::Scan {
   static Items& LocalEmitter(Items& emit, SimpLex&) { return emit; }
   static Outputs LocalEmitter(Outputs&, SimpLex& lexer) { return Outputs(lexer); }
   static Dry LocalEmitter(Dry&, SimpLex&) { return Dry(); }
+  // Ends the call pending at `node` for the given characters [p, end), as
+  // the backward pass found: Items close the open run [run, p) first.
+  Step EndPending(std::uint32_t node, const unsigned char* p, const unsigned char* end,
+                  const unsigned char* run) {
+    if constexpr (Emit::kItems) {
+      if (run != p) mEmit.Chars(run, static_cast<std::size_t>(p - run));
+    }
+    WriteEngineState(node, static_cast<std::size_t>(end - p));
+    mNode = node;
+    mStart = PositionOf(p);
+    mPos = PositionOf(end);
+    return Step::kDone;
+  }
   const unsigned char* GivenAt(std::size_t position) const {
     return reinterpret_cast<const unsigned char*>(mText.given) + (position - mText.heldLength);
   }
