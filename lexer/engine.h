@@ -307,6 +307,11 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
     std::size_t at;
   };
   mutable PendingSuffix windowPending{kRoot, 0};
+  /// When the window holds held characters' positions (Scan::RunDecidedHeld):
+  /// the address in the held text of its first position, and of that text's
+  /// end (null otherwise); windowEnd is then the given characters' end.
+  mutable const unsigned char* windowHeldFrom = nullptr;
+  mutable const unsigned char* windowHeldEnd = nullptr;
 
   /// Scans that keep the engine alive for a run again over their text (the
   /// backward pass's DryReached), and whether the lexer has let go of it

@@ -186,6 +186,8 @@ class SimpLex::Engine::Scan {
         step = RunIdleItems();
       else if (mStart >= mText.heldLength)
         step = RunGiven();
+      else if (Emit::kItems && mNode == kRoot && HeldWindowReady(mStart))
+        step = RunDecidedHeld(mStart);  // the batch before stopped in the backward pass: go on in it
       else
         step = RunEngine();
       if (step == Step::kDone) return mText.Size();
@@ -356,6 +358,61 @@ class SimpLex::Engine::Scan {
     }
     const std::size_t stop = scan.Run();
     Feed(lexer, held + stop, matched - stop);
+  }
+  // Finish's rest of the held characters, `length` of them at `held`, from
+  // idle, as Flush's passes settle them: the longest pattern that starts at
+  // each position and ends by the end, or its character, in one pass
+  // (FillWindow; the held characters are fewer than the window's
+  // positions). Where what is left from a position is a proper prefix of a
+  // longer pattern, a pass of Flush would end holding it and the next one
+  // give it back from that pattern's text (FirstPending finds those
+  // positions): the characters from there come from that text, and a batch
+  // short of room for such a pass stops before it, the lexer holding the
+  // match. Moves `cursor`, whose held characters these are, past what it
+  // settled: all, or those up to the token that filled the batch.
+  static void SettleDecided(SimpLex& lexer, const Engine& engine, Emit& emit, ScanCursor& cursor) {
+    const char* const held = cursor.held;
+    const std::size_t length = cursor.heldLength;
+    const auto read = [held](std::size_t at) { return static_cast<unsigned char>(held[at]); };
+    FillWindow(engine, read, 0, length, length);
+    engine.windowEnd = engine.windowHeldEnd = nullptr;  // the window no longer holds a batch's positions
+    PendingSuffix suffix = FirstPending(engine, read, 0, length);
+    const std::uint32_t* const window = engine.window.data();
+    const std::uint32_t* const pathStart = engine.pathStart.data();
+    const char* source = held;  // the characters from sourceFrom on are source[0], ...
+    std::size_t sourceFrom = 0;
+    std::size_t p = 0;
+    while (p < length) {
+      if (p >= suffix.at) {
+        while (suffix.at < p) NextPending(engine, suffix, length);
+        if (suffix.at == p) {
+          const std::uint32_t index = engine.firstOf[suffix.node];
+          if (!emit.HasRoom()) {
+            lexer.mPatternIndex = index;
+            lexer.mMatched = static_cast<unsigned int>(length - p);
+            cursor.heldLength = 0;
+            cursor.more = true;
+            return;
+          }
+          source = RecordAt(lexer.mPatterns, index)->mText.Access();
+          sourceFrom = p;
+        }
+      }
+      const std::uint32_t record = window[p];
+      if (record == kNone) {
+        emit.Char(engine.count, reinterpret_cast<const unsigned char*>(source + (p - sourceFrom)));
+        ++p;
+        continue;
+      }
+      const std::uint32_t matched = pathStart[record + 1] - pathStart[record];
+      emit.Token(record, matched);
+      p += matched;
+      if (emit.Full()) break;
+    }
+    // Idle; when the batch ends inside a pass, the rest lies in its text.
+    cursor.held = p < length ? source + (p - sourceFrom) : nullptr;
+    cursor.heldLength = length - p;
+    cursor.more = p < length;
   }
   // How many held characters Flush's passes have fed, each in an Input call
   // of its own, when the first mismatch at pending `node` makes its output.
@@ -639,10 +696,14 @@ class SimpLex::Engine::Scan {
       const std::size_t stop =
           std::min(size, static_cast<std::size_t>(until - from) + std::max<std::size_t>(longest, 1) - 1);
       FillWindow(*engine, read, 0, static_cast<std::size_t>(until - from), stop);
-      if (until == end) suffix = FirstPending(*engine, read, 0, size);
+      // The window's pass reached the end: its last positions may be
+      // within the longest pattern's length of it, where the call may end
+      // pending.
+      if (stop == size) suffix = FirstPending(*engine, read, 0, size);
       engine->windowFrom = from;
       engine->windowUntil = until;
       engine->windowEnd = end;
+      engine->windowHeldEnd = nullptr;
     }
     const std::uint64_t fill = engine->windowFills;
     // Left to right: each position's output.
@@ -715,10 +776,25 @@ class SimpLex::Engine::Scan {
       Pin(engine);
     }
     const auto read = [this](std::size_t at) { return mText.At(at); };
-    FillWindow(*engine, read, from, held, std::min(size, held + reach));
-    engine->windowEnd = nullptr;  // the window no longer holds a batch's positions
+    // The window in held-text addresses, so that Scan's next batch, whose
+    // positions start further on in the same held text, takes it on.
+    const unsigned char* const heldEnd = mText.Address(0) + held;
+    const unsigned char* const givenEnd =
+        reinterpret_cast<const unsigned char*>(mText.given) + mText.givenLength;
+    std::size_t windowStart = from;  // the position of window[0]
     PendingSuffix suffix{kRoot, size};
-    if (size <= held + reach) suffix = FirstPending(*engine, read, from, size);
+    if (Emit::kItems && HeldWindowReady(from)) {
+      windowStart = from - static_cast<std::size_t>(mText.Address(from) - engine->windowHeldFrom);
+      suffix = engine->windowPending;
+      suffix.at += windowStart;
+    } else {
+      FillWindow(*engine, read, from, held, std::min(size, held + reach));
+      if (size <= held + reach) suffix = FirstPending(*engine, read, from, size);
+      engine->windowHeldFrom = mText.Address(from);
+      engine->windowHeldEnd = heldEnd;
+      engine->windowEnd = givenEnd;
+      engine->windowFrom = engine->windowUntil = nullptr;  // no given positions
+    }
     const std::uint64_t fill = engine->windowFills;
     std::size_t p = from;
     while (p < held) {
@@ -732,7 +808,7 @@ class SimpLex::Engine::Scan {
           return Step::kDone;
         }
       }
-      const std::uint32_t record = window[p - from];
+      const std::uint32_t record = window[p - windowStart];
       if (record == kNone) {
         mEmit.Char(count, mText.Address(p));
         ++p;
@@ -741,12 +817,29 @@ class SimpLex::Engine::Scan {
         mEmit.Token(record, length);
         p += length;
       }
-      if (Stale()) return Replaced(p, p);
-      if (engine->windowFills != fill) break;  // a call back used the window: the forward engine goes on
+      if constexpr (Emit::kItems) {
+        if (mEmit.Full()) {
+          engine->windowPending = PendingSuffix{suffix.node, suffix.at - windowStart};
+          return Replaced(p, p);
+        }
+      } else {
+        if (Stale()) return Replaced(p, p);
+        if (engine->windowFills != fill) break;  // a call back used the window: the forward engine goes on
+      }
     }
     mNode = kRoot;
     mStart = mPos = p;
     return Step::kSwitched;
+  }
+
+  // Whether the window holds the positions of this text's held characters
+  // from `from` on, filled by the batch before.
+  bool HeldWindowReady(std::size_t from) const {
+    const unsigned char* const heldEnd = mText.Address(0) + mText.heldLength;
+    const unsigned char* const givenEnd =
+        reinterpret_cast<const unsigned char*>(mText.given) + mText.givenLength;
+    return mEngine->windowHeldEnd == heldEnd && mEngine->windowEnd == givenEnd &&
+           mEngine->windowHeldFrom <= mText.Address(from) && mText.Address(from) < heldEnd;
   }
 
   // Keeps `engine` alive for DryReached: the lexer retires rather than
@@ -1185,7 +1278,8 @@ std::size_t SimpLex::Engine::ScanItems(SimpLex& lexer, const char* text, std::si
   const Engine* const engine = lexer.mEngine;
   // A window of the backward pass serves the batches of one call only: the
   // caller may write new characters where the last call's were.
-  if (cursor.at == 0 && cursor.heldLength == 0 && engine != nullptr) engine->windowEnd = nullptr;
+  if (cursor.at == 0 && cursor.heldLength == 0 && engine != nullptr)
+    engine->windowEnd = engine->windowHeldEnd = nullptr;
   if (cursor.heldLength == 0 && lexer.mPatternIndex == 0 && lexer.mMatched == 0 && engine != nullptr &&
       engine->count == lexer.mPatterns.Count()) {
     // Idle on a current engine, as every batch after a stop is.
@@ -1222,9 +1316,17 @@ std::size_t SimpLex::Engine::FinishItems(SimpLex& lexer, ScanCursor& cursor, Sca
   CheckUnchanged(lexer);
   Items emit(lexer.mPatterns, items);
   // No window of the backward pass from a Scan before: its text may be gone.
-  if (cursor.heldLength == 0 && lexer.mEngine != nullptr) lexer.mEngine->windowEnd = nullptr;
+  if (cursor.heldLength == 0 && lexer.mEngine != nullptr)
+    lexer.mEngine->windowEnd = lexer.mEngine->windowHeldEnd = nullptr;
   for (;;) {
-    if (cursor.heldLength != 0) {
+    const Engine* const current = lexer.mEngine;
+    if (cursor.heldLength != 0 && lexer.mPatternIndex == 0 && lexer.mMatched == 0 && current != nullptr &&
+        current->count == lexer.mPatterns.Count()) {
+      // Idle on a current engine, as after the output of a pending match's
+      // mismatch: the rest is settled in one pass, and Finish ends idle.
+      Scan<Items>::SettleDecided(lexer, *current, emit, cursor);
+      if (cursor.more) return emit.Count();
+    } else if (cursor.heldLength != 0) {
       Text scanned{cursor.held, cursor.heldLength, nullptr, 0};
       const std::size_t stop = Scan<Items>::Lex(lexer, emit, scanned);
       Advance(cursor, scanned.held, scanned.heldLength, stop, 0);

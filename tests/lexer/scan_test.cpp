@@ -520,4 +520,38 @@ TEST(SimpLexScanTest, TheBackwardPassDecidesTheEndOfACallAndItsHeldCharactersAsT
   }
 }
 
+// A long pattern and a text longer than the backward pass's window (4,096
+// positions): the window that ends short of the text's end still holds
+// positions within the longest pattern's length of it, where the call may
+// end pending. Whole, through Input and Scan, against the model.
+TEST(SimpLexScanTest, AWindowEndingShortOfTheTextDecidesItsLastPositionsAsTheModel) {
+  const std::size_t l = 600;
+  const std::pair<PatternList, std::string> families[] = {
+      {{{"a", 1}, {Repeat("a", l) + "b", 2}}, "a"},         // restart after a short match
+      {{{Repeat("ab", l / 2) + "c", 1}, {"b", 2}}, "ab"}};  // alternating near-miss
+  for (const auto& family : families) {
+    const PatternList& patterns = family.first;
+    // The first window ends within l of the end, past it, and well short of it.
+    for (const std::size_t length : {std::size_t{4400}, std::size_t{4650}, std::size_t{6000}}) {
+      const std::string text = Repeat(family.second, length / family.second.size());
+      for (const bool scan : {false, true}) {
+        SCOPED_TRACE(family.second + ", " + std::to_string(length) + (scan ? ", Scan" : ", Input"));
+        Log log(1u << 14);
+        Log plainLog(1u << 14);
+        std::unique_ptr<ScriptedLexer> lexer = MakeLexer(&log, patterns);
+        PlainLexer plain(&plainLog, nullptr, nullptr);
+        for (const auto& p : patterns) plain.Add(p.first, p.second);
+        EventSink<ScriptedLexer> sink(&log, *lexer);
+        if (scan)
+          lexer->Scan(text.data(), text.size(), sink);
+        else
+          lexer->Input(text.data(), text.size());
+        plain.Input(text.data(), text.size());
+        EXPECT_TRUE(log.events == plainLog.events);
+        EXPECT_EQ(lexer->Now(), plain.Now());
+      }
+    }
+  }
+}
+
 }  // namespace
