@@ -75,35 +75,13 @@ class StreamLexer : public SimpLex {
   void AddOneByOne(const std::vector<Pattern>& records) {
     for (const Pattern& record : records) AddPattern(record.mText, record.mToken);
   }
-  // All records in one AddPatterns call; false, adding nothing, when the
-  // lexer has no bulk registration in this build.
-  bool AddBulk(const std::vector<Pattern>& records) {
-    return BulkAdder<StreamLexer>::Add(*this, records.data(), records.size());
-  }
-  static constexpr bool HaveBulk() { return BulkAdder<StreamLexer>::kPresent; }
+  // All records in one AddPatterns call.
+  void AddBulk(const std::vector<Pattern>& records) { AddPatterns(records.data(), records.size()); }
 
  protected:
   void Output(int token) override { stream.Token(token); }
   void Output(char ch) override { stream.Char(ch); }
-
- private:
-  // AddPatterns is protected: detected from inside the derived class.
-  template <class Lexer, class = void>
-  struct BulkAdder {
-    static constexpr bool kPresent = false;
-    static bool Add(Lexer&, const Pattern*, std::size_t) { return false; }
-  };
-  template <class Lexer>
-  struct BulkAdder<Lexer, std::void_t<decltype(std::declval<Lexer&>().AddPatterns(
-                              std::declval<const Pattern*>(), std::size_t{}))>> {
-    static constexpr bool kPresent = true;
-    static bool Add(Lexer& lexer, const Pattern* records, std::size_t count) {
-      lexer.AddPatterns(records, count);
-      return true;
-    }
-  };
 };
-constexpr const char* kNoBulk = "SimpLex has no AddPatterns in this build";
 
 // The records of `words`: word i with token i.
 std::vector<SimpLex::Pattern> Records(const std::vector<std::string>& words);

@@ -56,10 +56,9 @@ bool Ready(benchmark::State& state) {
   return false;
 }
 
-// SimpLex with the set, kept for the whole run since adding the patterns one
-// by one may take seconds (in bulk when the lexer can), with its heap after a
-// run over the text and that run's stream, one Input per character: the
-// stream every case of the set must give. The records are made inside the
+// SimpLex with the set added in bulk, kept for the whole run, with its heap
+// after a run over the text and that run's stream, one Input per character:
+// the stream every case of the set must give. The records are made inside the
 // measured span and dropped after adding, so that the heap includes the
 // pattern texts the lexer keeps.
 struct Built {
@@ -76,7 +75,7 @@ const Built& Lexer(std::int64_t count) {
     Built built{std::make_unique<StreamLexer>(), 0, Stream()};
     {
       const std::vector<SimpLex::Pattern> records = tevrin_bench::Records(patterns);
-      if (!built.lexer->AddBulk(records)) built.lexer->AddOneByOne(records);
+      built.lexer->AddBulk(records);
     }
     built.expected = tevrin_bench::PerChar(*built.lexer, Corpus());
     built.heap = HeapInUse() - before;
@@ -99,7 +98,6 @@ void Measure(benchmark::State& state, const char* form, std::size_t heap, Run ru
 // lexer is not timed.
 void Register(benchmark::State& state, bool bulk) {
   if (!Ready(state)) return;
-  if (bulk && !StreamLexer::HaveBulk()) return state.SkipWithError(tevrin_bench::kNoBulk);
   const std::vector<SimpLex::Pattern>& records = Records(state.range(0));
   double adding = 0, building = 0;
   for (auto _ : state) {
