@@ -131,7 +131,6 @@ void SimpLexPerChar(benchmark::State& state) {
           [&](const std::string& text) { return tevrin_bench::PerChar(*built.lexer, text); });
 }
 void SimpLexScan(benchmark::State& state) {
-  if (!tevrin_bench::kHaveScan) return state.SkipWithError(tevrin_bench::kNoScan);
   const BuiltLexer built = BuildLexer(state.range(0));
   Measure(state, "scan", built.heap,
           [&](const std::string& text) { return tevrin_bench::ScanWhole(*built.lexer, text); });

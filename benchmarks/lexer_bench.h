@@ -11,8 +11,6 @@
 #include <cstdint>  // std::int64_t, std::uint8_t
 #include <map>
 #include <string>
-#include <type_traits>  // std::void_t, std::false_type
-#include <utility>      // std::declval
 #include <vector>
 
 #include "lexer_peers.h"
@@ -48,20 +46,6 @@ struct StreamSink {
   }
 };
 
-// Whether Lexer has the match interface, Scan(text, length, sink) and
-// Finish(sink). The cases that use it are compiled only when it has, and
-// report that they were skipped otherwise.
-template <class Lexer, class Sink, class = void>
-struct HasScan : std::false_type {};
-template <class Lexer, class Sink>
-struct HasScan<Lexer, Sink,
-               std::void_t<decltype(std::declval<Lexer&>().Scan(std::declval<const char*>(), std::size_t{},
-                                                                std::declval<Sink&>())),
-                           decltype(std::declval<Lexer&>().Finish(std::declval<Sink&>()))>> : std::true_type {
-};
-constexpr bool kHaveScan = HasScan<SimpLex, StreamSink>::value;
-constexpr const char* kNoScan = "SimpLex has no Scan/Finish in this build";
-
 // SimpLex with the patterns it is given, its outputs folded into `stream`.
 class StreamLexer : public SimpLex {
  public:
@@ -90,13 +74,10 @@ std::vector<SimpLex::Pattern> Records(const std::vector<std::string>& words);
 // of the input (Flush or Finish).
 Stream PerChar(StreamLexer& lexer, const std::string& text);
 Stream WholeBuffer(StreamLexer& lexer, const std::string& text);
-template <class Lexer = StreamLexer>
-Stream ScanWhole(Lexer& lexer, const std::string& text) {
+inline Stream ScanWhole(StreamLexer& lexer, const std::string& text) {
   StreamSink sink;
-  if constexpr (HasScan<Lexer, StreamSink>::value) {
-    lexer.Scan(text.data(), text.size(), sink);
-    lexer.Finish(sink);
-  }
+  lexer.Scan(text.data(), text.size(), sink);
+  lexer.Finish(sink);
   return sink.stream;
 }
 

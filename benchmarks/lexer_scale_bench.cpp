@@ -127,7 +127,6 @@ void SimpLexBuffer(benchmark::State& state) {
           [&](const std::string& text) { return tevrin_bench::WholeBuffer(*built.lexer, text); });
 }
 void SimpLexScan(benchmark::State& state) {
-  if (!tevrin_bench::kHaveScan) return state.SkipWithError(tevrin_bench::kNoScan);
   if (!Ready(state)) return;
   const Built& built = Lexer(state.range(0));
   Measure(state, "scan", built.heap,

@@ -185,7 +185,6 @@ void WorstCase(benchmark::State& state, Form form, int family, std::size_t lengt
       return MeasureWorst(state, key, family, length,
                           [&](const std::string& text) { return tevrin_bench::WholeBuffer(lexer, text); });
     case Form::kScan:
-      if (!tevrin_bench::kHaveScan) return state.SkipWithError(tevrin_bench::kNoScan);
       return MeasureWorst(state, key, family, length,
                           [&](const std::string& text) { return tevrin_bench::ScanWhole(lexer, text); });
     case Form::kAhoCorasick: {
