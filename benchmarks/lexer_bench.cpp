@@ -1,27 +1,30 @@
 // Lexer: SimpLex over 16 MiB of generated prose with 1, 100 and 1,000 keyword
-// patterns, fed as a whole buffer and one character per call, beside the
-// tools a user would pick instead (a flex -Cf scanner and a re2c scanner, both
-// with 4 KiB reads, and a dense 256-way trie over the whole buffer), and
-// SimpLex on one long pattern that nearly matches all the time.
+// patterns, fed as a whole buffer, one character per call and through the
+// match interface (Scan and Finish into a sink), beside the tools a user would
+// pick instead (a flex -Cf scanner and a re2c scanner, both with 4 KiB reads,
+// the aho-corasick crate's DFA and NFA and a dense 256-way trie over the whole
+// buffer); the two floors of the callback forms (a lexer without patterns,
+// given the whole text and fed one character per call); and SimpLex on one
+// long pattern that nearly matches all the time. The large pattern sets and
+// the adversarial families are in lexer_scale_bench.cpp and
+// lexer_worst_bench.cpp.
 //
 // Every case folds its tokens and pass-through characters into the same
-// Stream, inline; SimpLex pays its virtual Output per item, which is part of
-// its cost. Before it is timed, every case checks that its stream is the one
-// SimpLex gives when fed one character per Input call.
+// Stream, inline; SimpLex pays its virtual Output per item in the callback
+// forms, which is part of their cost, and the match interface's sink folds
+// inline like the peers. Before it is timed, every case checks that its
+// stream is the one SimpLex gives when fed one character per Input call.
+// Each case also reports the heap its lexer or peer holds ("heap", bytes).
 #include <algorithm>  // std::min, std::max
-#include <chrono>
-#include <cstdint>  // std::int64_t, std::uint16_t, std::uint32_t
-#include <fstream>
-#include <iterator>  // std::istreambuf_iterator
+#include <cstdint>    // std::int64_t, std::uint16_t, std::uint32_t
 #include <map>
-#include <set>
+#include <memory>  // std::unique_ptr
 #include <string>
 #include <utility>  // std::pair
 #include <vector>
 
 #include "bench_pairs.h"
-#include "lexer_peers.h"
-#include "tevrin/lexer.h"
+#include "lexer_bench.h"
 
 namespace {
 
@@ -73,43 +76,11 @@ const KeywordSet& Keywords(std::int64_t count) {
   return sets.at(count);
 }
 
-constexpr std::size_t kLeastText = std::size_t{16} << 20;
-
-const std::string& Corpus() {
-  static const std::string text = [] {
-    std::ifstream in(TEVRIN_BENCH_CORPUS, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }();
-  return text;
-}
-
-// SimpLex with the patterns of a keyword set, word i with token i, added in
-// order; its outputs go to `stream`.
-class StreamLexer : public SimpLex {
- public:
-  explicit StreamLexer(const std::vector<std::string>& words) {
-    for (std::size_t i = 0; i < words.size(); ++i) AddPattern(words[i].c_str(), static_cast<int>(i));
-  }
-  Stream stream;
-
- protected:
-  void Output(int token) override { stream.Token(token); }
-  void Output(char ch) override { stream.Char(ch); }
-};
-
-Stream PerChar(StreamLexer& lexer, const std::string& text) {
-  lexer.stream = Stream();
-  for (char ch : text) lexer.Input(ch);
-  lexer.Flush();
-  return lexer.stream;
-}
-
-Stream WholeBuffer(StreamLexer& lexer, const std::string& text) {
-  lexer.stream = Stream();
-  lexer.Input(text.data(), text.size());
-  lexer.Flush();
-  return lexer.stream;
-}
+using tevrin_bench::AhoCorasick;
+using tevrin_bench::Corpus;
+using tevrin_bench::DenseTrie;
+using tevrin_bench::HeapInUse;
+using tevrin_bench::StreamLexer;
 
 // The stream every case must give: SimpLex over the text, one character per
 // Input call. Worked out once per keyword set.
@@ -118,142 +89,82 @@ const Stream& Expected(std::int64_t count) {
   auto found = known.find(count);
   if (found == known.end()) {
     StreamLexer lexer(Keywords(count).words);
-    found = known.emplace(count, PerChar(lexer, Corpus())).first;
+    found = known.emplace(count, tevrin_bench::PerChar(lexer, Corpus())).first;
   }
   return found->second;
 }
 
-// A dense trie of the keywords: 256 child slots per node, leftmost-longest
-// matching over the whole buffer with the lexer's tie rule (a word added
-// again takes over its node's token). Child slots are `Index`, the narrowest
-// type that numbers every node (TrieNodes), so that more of the table stays
-// in cache.
-template <typename Index>
-class DenseTrie {
- public:
-  explicit DenseTrie(const std::vector<std::string>& words) : mChildren(256, 0), mTokens(1, -1) {
-    for (std::size_t i = 0; i < words.size(); ++i) {
-      std::size_t node = 0;
-      for (char ch : words[i]) {
-        const std::size_t slot = node * 256 + static_cast<unsigned char>(ch);
-        if (mChildren[slot] == 0) {
-          mChildren[slot] = static_cast<Index>(mTokens.size());
-          mTokens.push_back(-1);
-          mChildren.resize(mChildren.size() + 256, 0);
-        }
-        node = mChildren[slot];
-      }
-      mTokens[node] = static_cast<int>(i);
-    }
-  }
+// Checks `run` against SimpLex's stream for the case's keyword set, once per
+// case (`form` and the keyword set) however often it is started, then times
+// it; `heap` is what the lexer or peer holds, in bytes.
+template <typename Run>
+void Measure(benchmark::State& state, const char* form, std::size_t heap, Run run) {
+  if (!tevrin_bench::CorpusReady(state)) return;
+  const std::string key = std::string(form) + "/" + std::to_string(state.range(0));
+  tevrin_bench::Measure(state, key, Corpus(), Expected(state.range(0)), run);
+  if (tevrin_bench::HeapKnown()) state.counters["heap"] = static_cast<double>(heap);
+}
 
-  // Node 0 is the root, never a child, so 0 in a child slot means no edge.
-  Stream Run(const char* text, std::size_t length) const {
-    Stream stream;
-    const unsigned char* at = reinterpret_cast<const unsigned char*>(text);
-    const unsigned char* const end = at + length;
-    const Index* const children = mChildren.data();
-    const int* const tokens = mTokens.data();
-    while (at < end) {
-      int token = -1;
-      const unsigned char* tokenEnd = at;
-      std::size_t node = 0;
-      for (const unsigned char* next = at; next < end;) {
-        node = children[node * 256 + *next++];
-        if (node == 0) break;
-        if (tokens[node] >= 0) {
-          token = tokens[node];
-          tokenEnd = next;
-        }
-      }
-      if (token >= 0) {
-        stream.Token(token);
-        at = tokenEnd;
-      } else {
-        stream.Char(static_cast<char>(*at++));
-      }
-    }
-    return stream;
-  }
-
- private:
-  std::vector<Index> mChildren;
-  std::vector<int> mTokens;
+// A lexer of the case's keywords, and the heap it holds after a whole run
+// over the text (its matching engine built).
+struct BuiltLexer {
+  std::unique_ptr<StreamLexer> lexer;
+  std::size_t heap;
 };
-
-// The number of nodes of the trie of `words`: the root and one per distinct
-// prefix.
-std::size_t TrieNodes(const std::vector<std::string>& words) {
-  std::set<std::string> prefixes;
-  for (const std::string& word : words)
-    for (std::size_t length = 1; length <= word.size(); ++length) prefixes.insert(word.substr(0, length));
-  return 1 + prefixes.size();
-}
-
-// Times `run` (text -> Stream) over the text; the last timed run must give
-// `expected`.
-template <typename Run>
-void Time(benchmark::State& state, Run run, const Stream& expected) {
-  Stream got;
-  for (auto _ : state) {
-    got = run(Corpus());
-    benchmark::DoNotOptimize(got);
-  }
-  if (got != expected) return state.SkipWithError("a timed run's stream differs from SimpLex's");
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Corpus().size()));
-  state.counters["chars"] = static_cast<double>(Corpus().size());
-  state.counters["tokens"] = static_cast<double>(expected.tokens);
-}
-
-bool TextReady(benchmark::State& state) {
-  if (Corpus().size() >= kLeastText) return true;
-  state.SkipWithError("the generated text is missing or under 16 MiB");
-  return false;
-}
-
-// Checks that `run` gives SimpLex's stream, once per case (`form` and the
-// keyword set) however often the case is started, then times it.
-template <typename Run>
-void Measure(benchmark::State& state, const char* form, Run run) {
-  if (!TextReady(state)) return;
-  const Stream& expected = Expected(state.range(0));
-  static std::map<std::pair<std::string, std::int64_t>, bool> agrees;
-  const auto key = std::make_pair(std::string(form), state.range(0));
-  auto found = agrees.find(key);
-  if (found == agrees.end()) found = agrees.emplace(key, run(Corpus()) == expected).first;
-  if (!found->second) return state.SkipWithError("its stream differs from SimpLex's (digest or counts)");
-  Time(state, run, expected);
+BuiltLexer BuildLexer(std::int64_t keywords) {
+  const std::size_t before = HeapInUse();
+  BuiltLexer built{std::make_unique<StreamLexer>(Keywords(keywords).words), 0};
+  tevrin_bench::WholeBuffer(*built.lexer, Corpus());
+  built.heap = HeapInUse() - before;
+  return built;
 }
 
 void SimpLexBuffer(benchmark::State& state) {
-  StreamLexer lexer(Keywords(state.range(0)).words);
-  Measure(state, "buffer", [&](const std::string& text) { return WholeBuffer(lexer, text); });
+  const BuiltLexer built = BuildLexer(state.range(0));
+  Measure(state, "buffer", built.heap,
+          [&](const std::string& text) { return tevrin_bench::WholeBuffer(*built.lexer, text); });
 }
-// The form that defines the expected stream: Expected is its check.
+// The form that defines the expected stream: its first run is the check.
 void SimpLexPerChar(benchmark::State& state) {
-  if (!TextReady(state)) return;
-  StreamLexer lexer(Keywords(state.range(0)).words);
-  const auto run = [&](const std::string& text) { return PerChar(lexer, text); };
-  Time(state, run, Expected(state.range(0)));
+  const BuiltLexer built = BuildLexer(state.range(0));
+  Measure(state, "char", built.heap,
+          [&](const std::string& text) { return tevrin_bench::PerChar(*built.lexer, text); });
+}
+void SimpLexScan(benchmark::State& state) {
+  const BuiltLexer built = BuildLexer(state.range(0));
+  Measure(state, "scan", built.heap,
+          [&](const std::string& text) { return tevrin_bench::ScanWhole(*built.lexer, text); });
 }
 void Flex(benchmark::State& state) {
   const Scanner scan = Keywords(state.range(0)).flex;
   if (scan == nullptr) return state.SkipWithError("flex was not found when the suite was configured");
-  Measure(state, "flex", [&](const std::string& text) { return scan(text.data(), text.size()); });
+  Measure(state, "flex", 0, [&](const std::string& text) { return scan(text.data(), text.size()); });
 }
 void Re2c(benchmark::State& state) {
   const Scanner scan = Keywords(state.range(0)).re2c;
   if (scan == nullptr) return state.SkipWithError("re2c was not found when the suite was configured");
-  Measure(state, "re2c", [&](const std::string& text) { return scan(text.data(), text.size()); });
+  Measure(state, "re2c", 0, [&](const std::string& text) { return scan(text.data(), text.size()); });
+}
+template <bool kDfa>
+void AhoCorasickPeer(benchmark::State& state) {
+  if (!AhoCorasick::Built()) return state.SkipWithError(tevrin_bench::kNoAhoCorasick);
+  const std::size_t before = HeapInUse();
+  const AhoCorasick peer(kDfa, Keywords(state.range(0)).words);
+  const std::size_t heap = HeapInUse() - before;
+  if (!peer.Available()) return state.SkipWithError("the crate refused to build the automaton");
+  Measure(state, kDfa ? "aho.dfa" : "aho.nfa", heap,
+          [&](const std::string& text) { return peer.Run(text.data(), text.size()); });
 }
 template <typename Index>
 void MeasureTrie(benchmark::State& state, const std::vector<std::string>& words) {
-  const DenseTrie<Index> trie(words);
-  Measure(state, "trie", [&](const std::string& text) { return trie.Run(text.data(), text.size()); });
+  const std::size_t before = HeapInUse();
+  const DenseTrie<Index, false> trie(words);
+  const std::size_t heap = HeapInUse() - before;
+  Measure(state, "trie", heap, [&](const std::string& text) { return trie.Run(text.data(), text.size()); });
 }
 void Trie(benchmark::State& state) {
   const std::vector<std::string>& words = Keywords(state.range(0)).words;
-  if (TrieNodes(words) <= 0xFFFF) return MeasureTrie<std::uint16_t>(state, words);
+  if (tevrin_bench::TrieNodes(words) <= 0xFFFF) return MeasureTrie<std::uint16_t>(state, words);
   MeasureTrie<std::uint32_t>(state, words);
 }
 
@@ -262,9 +173,38 @@ void KeywordCounts(benchmark::internal::Benchmark* b) {
 }
 TEVRIN_SINGLE("Lexer.Prose/simplex.buffer", SimpLexBuffer, KeywordCounts);
 TEVRIN_SINGLE("Lexer.Prose/simplex.char", SimpLexPerChar, KeywordCounts);
+TEVRIN_SINGLE("Lexer.Prose/simplex.scan", SimpLexScan, KeywordCounts);
 TEVRIN_SINGLE("Lexer.Prose/flex", Flex, KeywordCounts);
 TEVRIN_SINGLE("Lexer.Prose/re2c", Re2c, KeywordCounts);
+TEVRIN_SINGLE("Lexer.Prose/aho.dfa", AhoCorasickPeer<true>, KeywordCounts);
+TEVRIN_SINGLE("Lexer.Prose/aho.nfa", AhoCorasickPeer<false>, KeywordCounts);
 TEVRIN_SINGLE("Lexer.Prose/trie", Trie, KeywordCounts);
+
+// The floors of the callback forms: a lexer without patterns passes every
+// character through, one virtual Output each, and does nothing else. Given
+// the whole text, its cost a byte is the cost of one Output item; fed one
+// character per call, that of an Input(char) call with its Output.
+void FloorCase(benchmark::State& state, bool perChar) {
+  if (!tevrin_bench::CorpusReady(state)) return;
+  static const Stream expected = [] {
+    Stream stream;
+    for (char ch : Corpus()) stream.Char(ch);
+    return stream;
+  }();
+  StreamLexer lexer;
+  if (perChar)
+    tevrin_bench::Measure(state, "floor.char", Corpus(), expected,
+                          [&](const std::string& text) { return tevrin_bench::PerChar(lexer, text); });
+  else
+    tevrin_bench::Measure(state, "floor.buffer", Corpus(), expected,
+                          [&](const std::string& text) { return tevrin_bench::WholeBuffer(lexer, text); });
+}
+TEVRIN_SINGLE(
+    "Lexer.Floor/simplex.buffer", [](benchmark::State& state) { FloorCase(state, false); },
+    [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond); });
+TEVRIN_SINGLE(
+    "Lexer.Floor/simplex.char", [](benchmark::State& state) { FloorCase(state, true); },
+    [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond); });
 
 // One pattern of 1,000 'a' and a 'b', over range(0) bytes of 'a', one
 // character per Input call: every character after the first thousand extends
@@ -284,7 +224,7 @@ void LongPattern(benchmark::State& state) {
   // The probe: time the characters after the first pattern length, for at
   // most a fifth of a second, and scale.
   {
-    using Clock = std::chrono::steady_clock;
+    using tevrin_bench::Clock;
     StreamLexer lexer({pattern});
     const std::size_t warm = std::min(full, pattern.size());
     for (std::size_t i = 0; i < warm; ++i) lexer.Input('a');
@@ -293,7 +233,7 @@ void LongPattern(benchmark::State& state) {
     double seconds = 0;
     while (fed < full && seconds < 0.2) {
       for (std::size_t stop = std::min(full, fed + 64); fed < stop; ++fed) lexer.Input('a');
-      seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      seconds = tevrin_bench::SecondsSince(start);
     }
     if (fed < full) {
       const double perByte = seconds / static_cast<double>(fed - warm);
@@ -308,7 +248,7 @@ void LongPattern(benchmark::State& state) {
   for (char ch : text) expected.Char(ch);
   Stream got;
   for (auto _ : state) {
-    got = PerChar(lexer, text);
+    got = tevrin_bench::PerChar(lexer, text);
     benchmark::DoNotOptimize(got);
   }
   if (got != expected) return state.SkipWithError("its stream is not every character passed through");

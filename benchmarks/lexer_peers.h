@@ -1,5 +1,5 @@
-// lexer_peers.h - the sink every lexer benchmark folds its items into, and
-// the scanners generated from the keyword lists.
+// lexer_peers.h - the sink every lexer benchmark folds its items into, the
+// scanners generated from the keyword lists and the aho-corasick peer.
 #ifndef TEVRIN_BENCH_LEXER_PEERS_H
 #define TEVRIN_BENCH_LEXER_PEERS_H
 
@@ -43,5 +43,29 @@ Stream Re2cScan100(const char* text, std::size_t length);
 Stream Re2cScan1000(const char* text, std::size_t length);
 
 }  // namespace tevrin_bench
+
+// The aho-corasick peer (aho_corasick_peer/src/lib.rs), a Rust static library
+// over the crate's leftmost-longest search. Defined only when it was built:
+// TEVRIN_BENCH_HAVE_AHO_CORASICK.
+extern "C" {
+struct TevrinAhoCorasick;
+// A Stream's three numbers, as the peer returns them.
+struct TevrinAhoCorasickStream {
+  std::uint64_t digest;
+  std::uint64_t tokens;
+  std::uint64_t chars;
+};
+// The automaton of `count` patterns (text i: lengths[i] bytes at texts[i],
+// reported as tokens[i]; among identical texts the one added last wins), the
+// crate's DFA when `dfa`, else its NFA; null when the crate refuses the set.
+TevrinAhoCorasick* tevrin_aho_corasick_build(bool dfa, const char* const* texts, const std::size_t* lengths,
+                                             const int* tokens, std::size_t count);
+// The stream of the whole text, folded inline as the other peers fold it.
+TevrinAhoCorasickStream tevrin_aho_corasick_scan(const TevrinAhoCorasick* peer, const char* text,
+                                                 std::size_t length);
+// The heap the crate counts for the automaton, in bytes.
+std::size_t tevrin_aho_corasick_heap_bytes(const TevrinAhoCorasick* peer);
+void tevrin_aho_corasick_free(TevrinAhoCorasick* peer);
+}
 
 #endif  // TEVRIN_BENCH_LEXER_PEERS_H
