@@ -333,32 +333,121 @@ class SimpLex::Engine::Scan {
   // Input(ch) from any state.
   [[gnu::noinline]] static void FeedOne(SimpLex& lexer, char ch) { Feed(lexer, &ch, 1); }
 
-  // Settles the pending state at `node` as Flush's passes would, up to the
-  // end of the held text: the output that the first mismatch there makes,
-  // then the rest lexed again from idle. The held characters up to the one
-  // whose Input call made that output in the passes are lexed in that call,
-  // the rest in calls of their own (which an override sees when an output
-  // empties the pattern list).
+  // Settles the pending state at `node` as Flush's passes would, to the end
+  // of the held text, `matched` characters at `held` (kept alive by the
+  // caller): each pass makes the output of the mismatch at its pending node
+  // and lexes the rest again, ending where what is left is a proper prefix
+  // of a longer pattern, which the next pass settles. One backward pass
+  // over the held text gives all of it (as in SettleDecided), so that the
+  // work is linear in the held characters. After an output that leaves the
+  // engine outdated, or whose call back used the window, the pass goes on
+  // as Flush's passes do from there (Handover).
   static void Settle(SimpLex& lexer, const Engine* engine, std::uint32_t node, const char* held,
                      std::uint32_t matched) {
-    const Node info = engine->nodes[node];
+    const Pinned pinned(engine);  // a silent run after an output may still need it
     const std::uint64_t generation = engine->generation;
     const std::uint32_t count = engine->count;
-    const std::size_t call = FlushCall(engine, node, info, matched);
+    const auto read = [held](std::size_t at) { return static_cast<unsigned char>(held[at]); };
+    FillWindow(*engine, read, 0, matched, matched);
+    engine->windowEnd = engine->windowHeldEnd = nullptr;  // the window no longer holds a batch's positions
+    const std::uint64_t fill = engine->windowFills;
+    PendingSuffix suffix = FirstPending(*engine, read, 0, matched);
+    const std::uint32_t* const window = engine->window.data();
+    const std::uint32_t* const pathStart = engine->pathStart.data();
     Outputs emit(lexer);
-    EmitMismatch(emit, info, count, static_cast<unsigned char>(held[0]));
-    lexer.mPatternIndex = 0;
-    lexer.mMatched = 0;
-    Scan scan(lexer, emit, Text{nullptr, 0, held, matched}, call);
-    if (Outdated(lexer, engine, generation, count)) {
-      scan.Resume(info.failLength);
-    } else {
-      const std::size_t position = info.failLength + info.jumpDepth;
-      scan.StartEngine(engine, info.jump, info.failLength, position);
+    for (std::size_t start = 0;;) {
+      // One pass, from `start`: the held characters [start, matched) wait
+      // at `node`.
+      const Node info = engine->nodes[node];
+      const char* const pass = held + start;
+      const std::size_t length = matched - start;
+      // The call of the pass that makes its first output: read up the trie,
+      // so only for a hand-over (once per pass it would cost the longest
+      // pattern's length each).
+      const auto call = [&] { return FlushCall(engine, node, info, static_cast<std::uint32_t>(length)); };
+      EmitMismatch(emit, info, count, static_cast<unsigned char>(pass[0]));
+      lexer.mPatternIndex = 0;
+      lexer.mMatched = 0;
+      const bool outdated = Outdated(lexer, engine, generation, count);
+      if (outdated || engine->windowFills != fill) {
+        Handover(lexer, outdated ? nullptr : engine, pass, length, call(), info.failLength);
+        return;
+      }
+      std::size_t p = start + info.failLength;
+      for (;;) {
+        if (p == matched) {
+          // All settled: idle, whatever an override wrote.
+          lexer.mPatternIndex = 0;
+          lexer.mMatched = 0;
+          return;
+        }
+        if (p >= suffix.at) {
+          while (suffix.at < p) NextPending(*engine, suffix, matched);
+          if (suffix.at == p) break;  // the next pass
+        }
+        const std::uint32_t record = window[p];
+        if (record == kNone) {
+          emit.Char(count, static_cast<unsigned char>(held[p]));
+          ++p;
+        } else {
+          const std::uint32_t tokenLength = pathStart[record + 1] - pathStart[record];
+          emit.Token(record, tokenLength);
+          p += tokenLength;
+        }
+        const bool outdated = Outdated(lexer, engine, generation, count);
+        if (outdated || engine->windowFills != fill) {
+          const std::size_t frontier = PassFrontier(lexer, engine, info, pass, length, call(), p - start);
+          Handover(lexer, outdated ? nullptr : engine, pass, length, frontier, p - start);
+          return;
+        }
+      }
+      node = suffix.node;
+      start = p;
     }
-    const std::size_t stop = scan.Run();
-    Feed(lexer, held + stop, matched - stop);
   }
+  // Settle's way back to Flush's passes, idle at `resume` in the pass of
+  // `length` characters at `pass`, whose calls have read up to `frontier`:
+  // on `engine`, or (null) on what the lexer now has. The characters from
+  // the call that an emptied pattern list stops at are fed in calls of
+  // their own.
+  static void Handover(SimpLex& lexer, const Engine* engine, const char* pass, std::size_t length,
+                       std::size_t frontier, std::size_t resume) {
+    Outputs emit(lexer);
+    Scan scan(lexer, emit, Text{nullptr, 0, pass, length}, frontier);
+    if (engine == nullptr)
+      scan.Resume(resume);
+    else
+      scan.StartEngine(engine, kRoot, resume, resume);
+    const std::size_t stop = scan.Run();
+    Feed(lexer, pass + stop, length - stop);
+  }
+  // How far the calls of a Flush pass have read by the output that ends at
+  // `target` (the pass's `length` characters at `pass`, its first output
+  // made at `info` in call `call`): the forward engine run again silently
+  // from after that output, on `engine` (pinned), as DryReached does.
+  static std::size_t PassFrontier(SimpLex& lexer, const Engine* engine, const Node& info, const char* pass,
+                                  std::size_t length, std::size_t call, std::size_t target) {
+    Dry dry;
+    Scan<Dry> scan(lexer, dry, Text{nullptr, 0, pass, length}, call);
+    scan.mDryTarget = target;
+    scan.StartEngine(engine, info.jump, info.failLength, info.failLength + info.jumpDepth);
+    scan.Run();
+    return scan.mFrontier;
+  }
+  // Keeps an engine alive while held, as a scan's pin does.
+  class Pinned {
+   public:
+    explicit Pinned(const Engine* engine) : mEngine(engine) { ++engine->pins.count; }
+    Pinned(const Pinned&) = delete;
+    Pinned& operator=(const Pinned&) = delete;
+    ~Pinned() {
+      if (--mEngine->pins.count == 0 && mEngine->pins.retired) delete mEngine;
+    }
+
+   private:
+    const Engine* mEngine;
+  };
+
   // Finish's rest of the held characters, `length` of them at `held`, from
   // idle, as Flush's passes settle them: the longest pattern that starts at
   // each position and ends by the end, or its character, in one pass
