@@ -293,6 +293,7 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
     slots = std::move(layout.slots);
     lastThrough = std::move(layout.lastThrough);
     DescribeNodes(layout.order, keys.record, layout.ownOf);
+    LinkSuffixes(layout.order);
   }
   FindStarts();
   MapPaths(texts);
@@ -404,6 +405,41 @@ void SimpLex::Engine::MapPaths(const Texts& texts) {
   }
 }
 
+// Failure links of a laid-out trie, by slot: each node's is the node of the
+// longest proper suffix of its string that is a node too, found from its
+// parent's as usual (parents come before children in `order`); the root's
+// children and the root link to the root.
+std::vector<std::uint32_t> SimpLex::Engine::FailureLinks(const std::vector<Slot>& slots,
+                                                         const std::vector<Laid>& order) {
+  std::vector<std::uint32_t> fail(slots.size(), kRoot);
+  for (std::size_t at = 1; at < order.size(); ++at) {
+    const std::uint32_t node = order[at].slot;
+    const std::uint32_t parent = slots[node].check;
+    if (parent == kRoot) continue;
+    const std::uint8_t byteClass =
+        static_cast<std::uint8_t>(node - static_cast<std::uint32_t>(slots[parent].base));
+    for (std::uint32_t up = fail[parent];; up = fail[up]) {
+      const std::uint32_t child = ChildOf(slots, up, byteClass);
+      if (child != kNone) {
+        fail[node] = child;
+        break;
+      }
+      if (up == kRoot) break;
+    }
+  }
+  return fail;
+}
+
+// The forward trie's failure links with each node's depth: from the state
+// that they give at the end of a text, the text's suffixes that are nodes,
+// longest first.
+void SimpLex::Engine::LinkSuffixes(const std::vector<Laid>& order) {
+  const std::vector<std::uint32_t> fail = FailureLinks(slots, order);
+  suffixes.assign(slots.size(), Suffix{kRoot, 0});
+  if (suffixes.capacity() > slots.size() + slots.size() / 16) suffixes.shrink_to_fit();
+  for (const Laid& laid : order) suffixes[laid.slot] = Suffix{fail[laid.slot], laid.depth};
+}
+
 // The reversed texts as a trie with failure links: read from the right, its
 // state after a position stands for the longest text end that the
 // characters from there on begin, and `best` gives the longest whole text
@@ -414,28 +450,11 @@ void SimpLex::Engine::BuildReverse(const Texts& texts, unsigned int classes) {
   const Keys keys = SortedKeys(texts, classOf, true);
   Layout layout = LayOut(keys, classes, [](std::uint32_t) { return std::int32_t{0}; });
   reverse.slots = std::move(layout.slots);
-  reverse.fail.assign(reverse.slots.size(), kRoot);
+  reverse.fail = FailureLinks(reverse.slots, layout.order);
   reverse.best.assign(reverse.slots.size(), kNone);
   for (std::size_t at = 1; at < layout.order.size(); ++at) {
     const std::uint32_t node = layout.order[at].slot;
-    const std::uint32_t parent = reverse.slots[node].check;
-    const std::uint8_t byteClass =
-        static_cast<std::uint8_t>(node - static_cast<std::uint32_t>(reverse.slots[parent].base));
-    std::uint32_t fail = kRoot;
-    if (parent != kRoot) {
-      std::uint32_t up = reverse.fail[parent];
-      for (;;) {
-        const std::uint32_t child = ChildOf(reverse.slots, up, byteClass);
-        if (child != kNone) {
-          fail = child;
-          break;
-        }
-        if (up == kRoot) break;
-        up = reverse.fail[up];
-      }
-    }
-    reverse.fail[node] = fail;
-    reverse.best[node] = layout.ownOf[node] != kNone ? layout.ownOf[node] : reverse.best[fail];
+    reverse.best[node] = layout.ownOf[node] != kNone ? layout.ownOf[node] : reverse.best[reverse.fail[node]];
   }
   window.assign(std::max<std::size_t>(kWindow, longest), kNone);
 }

@@ -260,6 +260,17 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   };
   std::vector<Built> built;
 
+  /// By slot, for the forward trie's nodes: the failure link (the node of
+  /// the longest proper suffix of the node's text that is a node too) and
+  /// the depth. Run over the last characters of a text, they give its
+  /// suffixes that a longer pattern may still continue: the positions where
+  /// a scan from idle would end the call pending (Scan::PendingSuffix).
+  struct Suffix {
+    std::uint32_t fail;
+    std::uint32_t depth;
+  };
+  std::vector<Suffix> suffixes;
+
   /// The reversed texts as a trie over the same classes with failure links
   /// (BuildReverse), for the backward pass over a buffer: read from right to
   /// left, its state after a position gives in `best` the record of the
@@ -286,6 +297,21 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   mutable const unsigned char* windowFrom = nullptr;
   mutable const unsigned char* windowUntil = nullptr;
   mutable const unsigned char* windowEnd = nullptr;
+  /// Where a scan from idle would end a call pending: node `node` for the
+  /// characters [at, size) of a text of `size` positions, which are a
+  /// proper prefix of a longer pattern. (kRoot, size) when no suffix is.
+  /// `windowPending` keeps the next one of the window's text for Scan's
+  /// batches, as an offset from windowFrom.
+  struct PendingSuffix {
+    std::uint32_t node;
+    std::size_t at;
+  };
+  mutable PendingSuffix windowPending{kRoot, 0};
+  /// When the window holds held characters' positions (Scan::RunDecidedHeld):
+  /// the address in the held text of its first position, and of that text's
+  /// end (null otherwise); windowEnd is then the given characters' end.
+  mutable const unsigned char* windowHeldFrom = nullptr;
+  mutable const unsigned char* windowHeldEnd = nullptr;
 
   /// Scans that keep the engine alive for a run again over their text (the
   /// backward pass's DryReached), and whether the lexer has let go of it
@@ -342,7 +368,10 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
                      const std::vector<std::uint32_t>& ownOf);
   void FindStarts();
   void MapPaths(const Texts& texts);
+  void LinkSuffixes(const std::vector<Laid>& order);
   void BuildReverse(const Texts& texts, unsigned int classes);
+  static std::vector<std::uint32_t> FailureLinks(const std::vector<Slot>& slots,
+                                                 const std::vector<Laid>& order);
   static std::uint32_t ChildOf(const std::vector<Slot>& slots, std::uint32_t node, std::uint8_t byteClass);
 };
 

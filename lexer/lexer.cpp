@@ -1,11 +1,10 @@
 // SimpLex: longest-first matching of fixed patterns over a character stream.
 #include "tevrin/lexer.h"
 
-#include <algorithm>    // std::copy, std::max, std::partition_point, std::sort
-#include <memory>       // std::unique_ptr, so that a failed step frees what it made
-#include <optional>     // std::optional, a held text kept without a default KXString's allocation
-#include <type_traits>  // std::conditional_t
-#include <utility>      // std::pair
+#include <algorithm>  // std::copy, std::max, std::partition_point, std::sort
+#include <memory>     // std::unique_ptr, so that a failed step frees what it made
+#include <optional>   // std::optional, a held text kept without a default KXString's allocation
+#include <utility>    // std::pair
 #include <vector>
 
 #include "engine.h"
@@ -187,6 +186,8 @@ class SimpLex::Engine::Scan {
         step = RunIdleItems();
       else if (mStart >= mText.heldLength)
         step = RunGiven();
+      else if (Emit::kItems && mNode == kRoot && HeldWindowReady(mStart))
+        step = RunDecidedHeld(mStart);  // the batch before stopped in the backward pass: go on in it
       else
         step = RunEngine();
       if (step == Step::kDone) return mText.Size();
@@ -332,31 +333,175 @@ class SimpLex::Engine::Scan {
   // Input(ch) from any state.
   [[gnu::noinline]] static void FeedOne(SimpLex& lexer, char ch) { Feed(lexer, &ch, 1); }
 
-  // Settles the pending state at `node` as Flush's passes would, up to the
-  // end of the held text: the output that the first mismatch there makes,
-  // then the rest lexed again from idle. The held characters up to the one
-  // whose Input call made that output in the passes are lexed in that call,
-  // the rest in calls of their own (which an override sees when an output
-  // empties the pattern list).
+  // Settles the pending state at `node` as Flush's passes would, to the end
+  // of the held text, `matched` characters at `held` (kept alive by the
+  // caller): each pass makes the output of the mismatch at its pending node
+  // and lexes the rest again, ending where what is left is a proper prefix
+  // of a longer pattern, which the next pass settles. One backward pass
+  // over the held text gives all of it (as in SettleDecided), so that the
+  // work is linear in the held characters. After an output that leaves the
+  // engine outdated, or whose call back used the window, the pass goes on
+  // as Flush's passes do from there (Handover).
   static void Settle(SimpLex& lexer, const Engine* engine, std::uint32_t node, const char* held,
                      std::uint32_t matched) {
-    const Node info = engine->nodes[node];
+    const Pinned pinned(engine);  // a silent run after an output may still need it
     const std::uint64_t generation = engine->generation;
     const std::uint32_t count = engine->count;
-    const std::size_t call = FlushCall(engine, node, info, matched);
+    const auto read = [held](std::size_t at) { return static_cast<unsigned char>(held[at]); };
+    FillWindow(*engine, read, 0, matched, matched);
+    engine->windowEnd = engine->windowHeldEnd = nullptr;  // the window no longer holds a batch's positions
+    const std::uint64_t fill = engine->windowFills;
+    PendingSuffix suffix = FirstPending(*engine, read, 0, matched);
+    const std::uint32_t* const window = engine->window.data();
+    const std::uint32_t* const pathStart = engine->pathStart.data();
     Outputs emit(lexer);
-    EmitMismatch(emit, info, count, static_cast<unsigned char>(held[0]));
-    lexer.mPatternIndex = 0;
-    lexer.mMatched = 0;
-    Scan scan(lexer, emit, Text{nullptr, 0, held, matched}, call);
-    if (Outdated(lexer, engine, generation, count)) {
-      scan.Resume(info.failLength);
-    } else {
-      const std::size_t position = info.failLength + info.jumpDepth;
-      scan.StartEngine(engine, info.jump, info.failLength, position);
+    for (std::size_t start = 0;;) {
+      // One pass, from `start`: the held characters [start, matched) wait
+      // at `node`.
+      const Node info = engine->nodes[node];
+      const char* const pass = held + start;
+      const std::size_t length = matched - start;
+      // The call of the pass that makes its first output: read up the trie,
+      // so only for a hand-over (once per pass it would cost the longest
+      // pattern's length each).
+      const auto call = [&] { return FlushCall(engine, node, info, static_cast<std::uint32_t>(length)); };
+      EmitMismatch(emit, info, count, static_cast<unsigned char>(pass[0]));
+      lexer.mPatternIndex = 0;
+      lexer.mMatched = 0;
+      const bool outdated = Outdated(lexer, engine, generation, count);
+      if (outdated || engine->windowFills != fill) {
+        Handover(lexer, outdated ? nullptr : engine, pass, length, call(), info.failLength);
+        return;
+      }
+      std::size_t p = start + info.failLength;
+      for (;;) {
+        if (p == matched) {
+          // All settled: idle, whatever an override wrote.
+          lexer.mPatternIndex = 0;
+          lexer.mMatched = 0;
+          return;
+        }
+        if (p >= suffix.at) {
+          while (suffix.at < p) NextPending(*engine, suffix, matched);
+          if (suffix.at == p) break;  // the next pass
+        }
+        const std::uint32_t record = window[p];
+        if (record == kNone) {
+          emit.Char(count, static_cast<unsigned char>(held[p]));
+          ++p;
+        } else {
+          const std::uint32_t tokenLength = pathStart[record + 1] - pathStart[record];
+          emit.Token(record, tokenLength);
+          p += tokenLength;
+        }
+        const bool outdated = Outdated(lexer, engine, generation, count);
+        if (outdated || engine->windowFills != fill) {
+          const std::size_t frontier = PassFrontier(lexer, engine, info, pass, length, call(), p - start);
+          Handover(lexer, outdated ? nullptr : engine, pass, length, frontier, p - start);
+          return;
+        }
+      }
+      node = suffix.node;
+      start = p;
     }
+  }
+  // Settle's way back to Flush's passes, idle at `resume` in the pass of
+  // `length` characters at `pass`, whose calls have read up to `frontier`:
+  // on `engine`, or (null) on what the lexer now has. The characters from
+  // the call that an emptied pattern list stops at are fed in calls of
+  // their own.
+  static void Handover(SimpLex& lexer, const Engine* engine, const char* pass, std::size_t length,
+                       std::size_t frontier, std::size_t resume) {
+    Outputs emit(lexer);
+    Scan scan(lexer, emit, Text{nullptr, 0, pass, length}, frontier);
+    if (engine == nullptr)
+      scan.Resume(resume);
+    else
+      scan.StartEngine(engine, kRoot, resume, resume);
     const std::size_t stop = scan.Run();
-    Feed(lexer, held + stop, matched - stop);
+    Feed(lexer, pass + stop, length - stop);
+  }
+  // How far the calls of a Flush pass have read by the output that ends at
+  // `target` (the pass's `length` characters at `pass`, its first output
+  // made at `info` in call `call`): the forward engine run again silently
+  // from after that output, on `engine` (pinned), as DryReached does.
+  static std::size_t PassFrontier(SimpLex& lexer, const Engine* engine, const Node& info, const char* pass,
+                                  std::size_t length, std::size_t call, std::size_t target) {
+    Dry dry;
+    Scan<Dry> scan(lexer, dry, Text{nullptr, 0, pass, length}, call);
+    scan.mDryTarget = target;
+    scan.StartEngine(engine, info.jump, info.failLength, info.failLength + info.jumpDepth);
+    scan.Run();
+    return scan.mFrontier;
+  }
+  // Keeps an engine alive while held, as a scan's pin does.
+  class Pinned {
+   public:
+    explicit Pinned(const Engine* engine) : mEngine(engine) { ++engine->pins.count; }
+    Pinned(const Pinned&) = delete;
+    Pinned& operator=(const Pinned&) = delete;
+    ~Pinned() {
+      if (--mEngine->pins.count == 0 && mEngine->pins.retired) delete mEngine;
+    }
+
+   private:
+    const Engine* mEngine;
+  };
+
+  // Finish's rest of the held characters, `length` of them at `held`, from
+  // idle, as Flush's passes settle them: the longest pattern that starts at
+  // each position and ends by the end, or its character, in one pass
+  // (FillWindow; the held characters are fewer than the window's
+  // positions). Where what is left from a position is a proper prefix of a
+  // longer pattern, a pass of Flush would end holding it and the next one
+  // give it back from that pattern's text (FirstPending finds those
+  // positions): the characters from there come from that text, and a batch
+  // short of room for such a pass stops before it, the lexer holding the
+  // match. Moves `cursor`, whose held characters these are, past what it
+  // settled: all, or those up to the token that filled the batch.
+  static void SettleDecided(SimpLex& lexer, const Engine& engine, Emit& emit, ScanCursor& cursor) {
+    const char* const held = cursor.held;
+    const std::size_t length = cursor.heldLength;
+    const auto read = [held](std::size_t at) { return static_cast<unsigned char>(held[at]); };
+    FillWindow(engine, read, 0, length, length);
+    engine.windowEnd = engine.windowHeldEnd = nullptr;  // the window no longer holds a batch's positions
+    PendingSuffix suffix = FirstPending(engine, read, 0, length);
+    const std::uint32_t* const window = engine.window.data();
+    const std::uint32_t* const pathStart = engine.pathStart.data();
+    const char* source = held;  // the characters from sourceFrom on are source[0], ...
+    std::size_t sourceFrom = 0;
+    std::size_t p = 0;
+    while (p < length) {
+      if (p >= suffix.at) {
+        while (suffix.at < p) NextPending(engine, suffix, length);
+        if (suffix.at == p) {
+          const std::uint32_t index = engine.firstOf[suffix.node];
+          if (!emit.HasRoom()) {
+            lexer.mPatternIndex = index;
+            lexer.mMatched = static_cast<unsigned int>(length - p);
+            cursor.heldLength = 0;
+            cursor.more = true;
+            return;
+          }
+          source = RecordAt(lexer.mPatterns, index)->mText.Access();
+          sourceFrom = p;
+        }
+      }
+      const std::uint32_t record = window[p];
+      if (record == kNone) {
+        emit.Char(engine.count, reinterpret_cast<const unsigned char*>(source + (p - sourceFrom)));
+        ++p;
+        continue;
+      }
+      const std::uint32_t matched = pathStart[record + 1] - pathStart[record];
+      emit.Token(record, matched);
+      p += matched;
+      if (emit.Full()) break;
+    }
+    // Idle; when the batch ends inside a pass, the rest lies in its text.
+    cursor.held = p < length ? source + (p - sourceFrom) : nullptr;
+    cursor.heldLength = length - p;
+    cursor.more = p < length;
   }
   // How many held characters Flush's passes have fed, each in an Input call
   // of its own, when the first mismatch at pending `node` makes its output.
@@ -478,6 +623,7 @@ class SimpLex::Engine::Scan {
     std::uint32_t node = mNode;
     std::size_t start = mStart;
     std::size_t pos = mPos;
+    std::ptrdiff_t credit = kAgainAllowed;  // see kAgainFactor
     while (pos < size) {
       if (start >= mText.heldLength) {
         mNode = node;
@@ -505,6 +651,13 @@ class SimpLex::Engine::Scan {
       start += info.failLength;
       if (Stale()) return Replaced(pos + 1, start);
       node = info.jump;
+      if constexpr (!Emit::kDry) {
+        // As in RunGiven: reading too much again hands the rest of the held
+        // characters to the backward pass.
+        credit += kAgainFactor * static_cast<std::ptrdiff_t>(info.failLength) -
+                  static_cast<std::ptrdiff_t>(pos - (start + info.jumpDepth));
+        if (TEVRIN_UNLIKELY(credit < 0)) return RunDecidedHeld(start);
+      }
       pos = start + info.jumpDepth;
     }
     WriteEngineState(node, pos - start);
@@ -514,106 +667,268 @@ class SimpLex::Engine::Scan {
     return Step::kDone;
   }
 
+  // The backward pass's first step: right to left over the positions
+  // [from, stop) of a text, where `read(i)` is the character at i, with the
+  // engine's reversed automaton, whose state after a position stands for the
+  // longest end of a text that the characters from there on begin. Stores
+  // in window[i - from], for each i in [from, until), the record of the
+  // longest pattern that starts at i and ends by `stop`, or kNone.
+  template <class Read>
+  static void FillWindow(const Engine& engine, const Read& read, std::size_t from, std::size_t until,
+                         std::size_t stop) {
+    const std::uint8_t* const classOf = engine.classOf;
+    const Slot* const reversed = engine.reverse.slots.data();
+    const std::uint32_t* const fail = engine.reverse.fail.data();
+    const std::uint32_t* const best = engine.reverse.best.data();
+    std::uint32_t* const window = engine.window.data();
+    std::uint32_t state = kRoot;
+    for (std::size_t at = stop; at != from;) {
+      const std::uint8_t byteClass = classOf[read(--at)];
+      for (;;) {
+        const std::uint32_t child = static_cast<std::uint32_t>(reversed[state].base) + byteClass;
+        if (reversed[child].check == state) {
+          state = child;
+          break;
+        }
+        if (state == kRoot) break;
+        state = fail[state];
+      }
+      if (at < until) window[at - from] = best[state];
+    }
+    ++engine.windowFills;
+  }
+
+  // The pending suffix of the text [from, size) that begins nearest `from`,
+  // where `read(i)` is the character at i: the forward trie with its failure
+  // links, run over the last longest - 1 characters, ends in the node of the
+  // longest suffix that is a node, and its chain of links gives the shorter
+  // ones (NextPending). Linear in that many characters.
+  template <class Read>
+  static PendingSuffix FirstPending(const Engine& engine, const Read& read, std::size_t from,
+                                    std::size_t size) {
+    const Slot* const slots = engine.slots.data();
+    const Suffix* const suffixes = engine.suffixes.data();
+    std::uint32_t state = kRoot;
+    const std::size_t reach = std::max<std::uint32_t>(engine.longest, 1) - 1;  // a pending suffix is shorter
+    for (std::size_t at = size - std::min(size - from, reach); at < size; ++at) {
+      const std::uint8_t byteClass = engine.classOf[read(at)];
+      for (;;) {
+        const std::int32_t base = slots[state].base;
+        if (base >= 0) {
+          const std::uint32_t child = static_cast<std::uint32_t>(base) + byteClass;
+          if (slots[child].check == state) {
+            state = child;
+            break;
+          }
+        }
+        if (state == kRoot) break;
+        state = suffixes[state].fail;
+      }
+    }
+    PendingSuffix suffix{state, size - suffixes[state].depth};
+    if (state != kRoot && slots[state].base < 0) NextPending(engine, suffix, size);
+    return suffix;
+  }
+  // The next shorter pending suffix. A leaf on the chain completes a
+  // pattern rather than holding one.
+  static void NextPending(const Engine& engine, PendingSuffix& suffix, std::size_t size) {
+    std::uint32_t node = suffix.node;
+    do node = engine.suffixes[node].fail;
+    while (node != kRoot && engine.slots[node].base < 0);
+    suffix.node = node;
+    suffix.at = size - engine.suffixes[node].depth;
+  }
+
   // The backward pass, for one window of positions from idle at `p`, a
   // given character: each position's output is the longest pattern that
-  // starts there, or its character. A pass from right to left over the
-  // window with the engine's reversed automaton gives every position that
-  // pattern, and a walk from left to right follows the answers. The window
-  // ends where patterns starting there could reach past the text (the last
-  // `longest` characters are the forward engine's), and is at least the
+  // starts there, or its character, unless what is left of the text from
+  // there is a proper prefix of a longer pattern, where the call ends
+  // pending (`pending` is then that node; kRoot otherwise). FillWindow gives
+  // every position its pattern, FirstPending the pending suffixes, and a
+  // walk from left to right follows the answers. The window is at least the
   // longest text's length, so that its pass reads at most twice its own
-  // characters: the work per character is bounded whatever the patterns.
+  // characters, and the suffixes cost one pass over the last longest - 1:
+  // the work per character is bounded whatever the patterns.
   // Items: the characters that pass through join the open run [run, p).
-  // Returns the position where it stopped, idle there: the first one past
-  // the window, or (`stopped`) the one after an output that Stale answered.
-  // Out of line: the forward loops stay small around it.
+  // Returns the position where it stopped, idle there unless pending: the
+  // first one past the window, or (`stopped`) the one after an output that
+  // Stale answered. Out of line: the forward loops stay small around it.
+  // RunDecidedHeld takes the same steps over the held characters.
   [[gnu::noinline]] const unsigned char* RunDecided(const unsigned char* p, const unsigned char* end,
-                                                    const unsigned char*& run, bool& stopped) {
+                                                    const unsigned char*& run, bool& stopped,
+                                                    std::uint32_t& pending) {
     const Engine* const engine = mEngine;
     const std::size_t longest = engine->longest;
-    if (static_cast<std::size_t>(end - p) < longest) return p;
-    const unsigned char* const limit = end - longest + 1;  // the positions before it are settled here
-    const std::uint8_t* const classOf = engine->classOf;
-    const Slot* const reversed = engine->reverse.slots.data();
-    const std::uint32_t* const fail = engine->reverse.fail.data();
-    const std::uint32_t* const best = engine->reverse.best.data();
     const std::uint32_t* const pathStart = engine->pathStart.data();
-    std::uint32_t* const window = engine->window.data();
+    const std::uint32_t* const window = engine->window.data();
     const std::size_t windowSize = engine->window.size();
     const std::uint32_t count = engine->count;
     const std::uint64_t generation = engine->generation;
-    if (p < limit) {
-      const unsigned char* from = p;
-      const unsigned char* until = from + std::min(windowSize, static_cast<std::size_t>(limit - from));
-      bool filled = false;
-      if constexpr (Emit::kItems) {
-        // The window of the batch before, in the same call: still good.
-        if (engine->windowEnd == end && engine->windowFrom <= p && p < engine->windowUntil) {
-          from = engine->windowFrom;
-          until = engine->windowUntil;
-          filled = true;
-        }
-      }
-      if (!filled) {
-        // Right to left: the state after each position stands for the
-        // longest end of a text that the characters from there on begin.
-        std::uint32_t state = kRoot;
-        for (const unsigned char* at = std::min(end, until + longest - 1); at != from;) {
-          const std::uint8_t byteClass = classOf[*--at];
-          for (;;) {
-            const std::uint32_t child = static_cast<std::uint32_t>(reversed[state].base) + byteClass;
-            if (reversed[child].check == state) {
-              state = child;
-              break;
-            }
-            if (state == kRoot) break;
-            state = fail[state];
-          }
-          if (at < until) window[at - from] = best[state];
-        }
-        ++engine->windowFills;
-        engine->windowFrom = from;
-        engine->windowUntil = until;
-        engine->windowEnd = end;
-      }
-      const std::uint64_t fill = engine->windowFills;
-      // Left to right: each position's output.
-      while (p < until) {
-        const std::uint32_t record = window[p - from];
-        if (record == kNone) {
-          if constexpr (Emit::kItems) {
-            ++p;
-            continue;
-          } else {
-            mEmit.Char(count, p);
-            ++p;
-          }
-        } else {
-          const std::uint32_t length = pathStart[record + 1] - pathStart[record];
-          if constexpr (Emit::kItems) {
-            if (run != p) mEmit.Chars(run, static_cast<std::size_t>(p - run));
-          }
-          mEmit.Token(record, length);
-          p += length;
-          if constexpr (Emit::kItems) {
-            run = p;
-            if (mEmit.Full()) {
-              stopped = true;
-              return p;
-            }
-            continue;
-          }
-        }
-        if constexpr (!Emit::kItems) {
-          if (Outdated(mLexer, engine, generation, count)) {
-            stopped = true;
-            return p;
-          }
-          if (engine->windowFills != fill) break;  // a call back used the window: the forward engine goes on
-        }
+    pending = kRoot;
+    if (p == end) return p;
+    const unsigned char* from = p;
+    const unsigned char* until = from + std::min(windowSize, static_cast<std::size_t>(end - from));
+    PendingSuffix suffix{kRoot, static_cast<std::size_t>(end - from)};  // as an offset from `from`
+    bool filled = false;
+    if constexpr (Emit::kItems) {
+      // The window of the batch before, in the same call: still good.
+      if (engine->windowEnd == end && engine->windowFrom <= p && p < engine->windowUntil) {
+        from = engine->windowFrom;
+        until = engine->windowUntil;
+        suffix = engine->windowPending;
+        filled = true;
       }
     }
+    const auto read = [from](std::size_t at) { return from[at]; };
+    const std::size_t size = static_cast<std::size_t>(end - from);
+    if (!filled) {
+      const std::size_t stop =
+          std::min(size, static_cast<std::size_t>(until - from) + std::max<std::size_t>(longest, 1) - 1);
+      FillWindow(*engine, read, 0, static_cast<std::size_t>(until - from), stop);
+      // The window's pass reached the end: its last positions may be
+      // within the longest pattern's length of it, where the call may end
+      // pending.
+      if (stop == size) suffix = FirstPending(*engine, read, 0, size);
+      engine->windowFrom = from;
+      engine->windowUntil = until;
+      engine->windowEnd = end;
+      engine->windowHeldEnd = nullptr;
+    }
+    const std::uint64_t fill = engine->windowFills;
+    // Left to right: each position's output.
+    while (p < until) {
+      const std::size_t at = static_cast<std::size_t>(p - from);
+      if (TEVRIN_UNLIKELY(at >= suffix.at)) {
+        while (suffix.at < at) NextPending(*engine, suffix, size);
+        if (suffix.at == at) {
+          pending = suffix.node;
+          break;
+        }
+      }
+      const std::uint32_t record = window[at];
+      if (record == kNone) {
+        if constexpr (Emit::kItems) {
+          ++p;
+          continue;
+        } else {
+          mEmit.Char(count, p);
+          ++p;
+        }
+      } else {
+        const std::uint32_t length = pathStart[record + 1] - pathStart[record];
+        if constexpr (Emit::kItems) {
+          if (run != p) mEmit.Chars(run, static_cast<std::size_t>(p - run));
+        }
+        mEmit.Token(record, length);
+        p += length;
+        if constexpr (Emit::kItems) {
+          run = p;
+          if (mEmit.Full()) {
+            stopped = true;
+            break;
+          }
+          continue;
+        }
+      }
+      if constexpr (!Emit::kItems) {
+        if (Outdated(mLexer, engine, generation, count)) {
+          stopped = true;
+          return p;
+        }
+        if (engine->windowFills != fill) break;  // a call back used the window: the forward engine goes on
+      }
+    }
+    if constexpr (Emit::kItems) engine->windowPending = suffix;
     return p;
+  }
+
+  // RunDecided's steps over the held characters, from idle at `from`, one
+  // of them, on positions rather than pointers (the held characters and the
+  // given ones lie apart): the outputs of the positions up to the first
+  // that ends past the held characters, or the end of the call pending.
+  // The window holds fewer than `longest` positions, and its pass reads at
+  // most `longest` - 1 further. Returns as Run's steps do, idle where it
+  // stops unless pending.
+  [[gnu::noinline]] Step RunDecidedHeld(std::size_t from) {
+    const Engine* const engine = mEngine;
+    const std::size_t size = mText.Size();
+    const std::size_t held = mText.heldLength;
+    const std::size_t reach = std::max<std::size_t>(engine->longest, 1) - 1;
+    const std::uint32_t* const pathStart = engine->pathStart.data();
+    const std::uint32_t* const window = engine->window.data();
+    const std::uint32_t count = engine->count;
+    if constexpr (!Emit::kItems) {
+      if (mDecidedFrom == kNoPosition) {
+        mDecidedFrom = from;
+        mFrontierAtDecided = mFrontier;
+      }
+      Pin(engine);
+    }
+    const auto read = [this](std::size_t at) { return mText.At(at); };
+    // The window in held-text addresses, so that Scan's next batch, whose
+    // positions start further on in the same held text, takes it on.
+    const unsigned char* const heldEnd = mText.Address(0) + held;
+    const unsigned char* const givenEnd =
+        reinterpret_cast<const unsigned char*>(mText.given) + mText.givenLength;
+    std::size_t windowStart = from;  // the position of window[0]
+    PendingSuffix suffix{kRoot, size};
+    if (Emit::kItems && HeldWindowReady(from)) {
+      windowStart = from - static_cast<std::size_t>(mText.Address(from) - engine->windowHeldFrom);
+      suffix = engine->windowPending;
+      suffix.at += windowStart;
+    } else {
+      FillWindow(*engine, read, from, held, std::min(size, held + reach));
+      if (size <= held + reach) suffix = FirstPending(*engine, read, from, size);
+      engine->windowHeldFrom = mText.Address(from);
+      engine->windowHeldEnd = heldEnd;
+      engine->windowEnd = givenEnd;
+      engine->windowFrom = engine->windowUntil = nullptr;  // no given positions
+    }
+    const std::uint64_t fill = engine->windowFills;
+    std::size_t p = from;
+    while (p < held) {
+      if (p >= suffix.at) {
+        while (suffix.at < p) NextPending(*engine, suffix, size);
+        if (suffix.at == p) {
+          WriteEngineState(suffix.node, size - p);
+          mNode = suffix.node;
+          mStart = p;
+          mPos = size;
+          return Step::kDone;
+        }
+      }
+      const std::uint32_t record = window[p - windowStart];
+      if (record == kNone) {
+        mEmit.Char(count, mText.Address(p));
+        ++p;
+      } else {
+        const std::uint32_t length = pathStart[record + 1] - pathStart[record];  // before the output frees it
+        mEmit.Token(record, length);
+        p += length;
+      }
+      if constexpr (Emit::kItems) {
+        if (mEmit.Full()) {
+          engine->windowPending = PendingSuffix{suffix.node, suffix.at - windowStart};
+          return Replaced(p, p);
+        }
+      } else {
+        if (Stale()) return Replaced(p, p);
+        if (engine->windowFills != fill) break;  // a call back used the window: the forward engine goes on
+      }
+    }
+    mNode = kRoot;
+    mStart = mPos = p;
+    return Step::kSwitched;
+  }
+
+  // Whether the window holds the positions of this text's held characters
+  // from `from` on, filled by the batch before.
+  bool HeldWindowReady(std::size_t from) const {
+    const unsigned char* const heldEnd = mText.Address(0) + mText.heldLength;
+    const unsigned char* const givenEnd =
+        reinterpret_cast<const unsigned char*>(mText.given) + mText.givenLength;
+    return mEngine->windowHeldEnd == heldEnd && mEngine->windowEnd == givenEnd &&
+           mEngine->windowHeldFrom <= mText.Address(from) && mText.Address(from) < heldEnd;
   }
 
   // Keeps `engine` alive for DryReached: the lexer retires rather than
@@ -655,7 +970,9 @@ class SimpLex::Engine::Scan {
       if (engine->windowEnd == end && engine->windowFrom <= p && p < engine->windowUntil) {
         // The batch before ended in the backward pass: go on in its window.
         bool stopped = false;
-        p = RunDecided(p, end, run, stopped);
+        std::uint32_t pending;
+        p = RunDecided(p, end, run, stopped, pending);
+        if (pending != kRoot) return EndPending(pending, p, end, run);
         if (stopped) {
           WriteEngineState(kRoot, 0);
           mStart = mPos = PositionOf(p);
@@ -717,7 +1034,9 @@ class SimpLex::Engine::Scan {
             p += length;
             if (record != kNone) run = p;
             bool stopped = record != kNone && emit.Full();
-            if (!stopped) p = RunDecided(p, end, run, stopped);
+            std::uint32_t pending = kRoot;
+            if (!stopped) p = RunDecided(p, end, run, stopped, pending);
+            if (pending != kRoot) return EndPending(pending, p, end, run);
             if (stopped) {
               WriteEngineState(kRoot, 0);
               mStart = mPos = PositionOf(p);
@@ -760,9 +1079,9 @@ class SimpLex::Engine::Scan {
     const Engine* const engine = mEngine;
     const std::uint64_t generation = mGeneration;
     const std::uint32_t count = engine->count;
-    // The emitter in a local: a copy where it holds no state of its own, so
-    // that nothing an Output override could reach is read again after it.
-    std::conditional_t<Emit::kItems, Emit&, Emit> emit = mEmit;
+    // The emitter in a local where it holds no state of its own, so that
+    // nothing an Output override could reach is read again after it.
+    decltype(auto) emit = LocalEmitter(mEmit, lexer);
     const auto stale = [&] {
       if constexpr (Emit::kItems)
         return emit.Full();
@@ -783,18 +1102,17 @@ class SimpLex::Engine::Scan {
 
     for (;;) {
       if (node == kRoot) {
+        if constexpr (Emit::kItems) {
+          // Idle: Items go on with the walk per start position, which skips
+          // at the speed of a memory search and weighs what it reads again.
+          mNode = kRoot;
+          mStart = mPos = PositionOf(p);
+          return Step::kSwitched;
+        }
         // Idle: characters that begin no pattern pass straight through. The
         // root's children are at its base 0, so a byte's class is its slot.
         Slot slot;
         for (;;) {
-          if constexpr (Emit::kItems) {
-            // Nothing runs between the characters: skip to the next one
-            // that begins a pattern. (Outputs take each character in turn,
-            // where a search first would only add to the work.)
-            const unsigned char* const next = StartSearch(*engine).Next(p, end);
-            if (next != p) emit.Chars(p, static_cast<std::size_t>(next - p));
-            p = next;
-          }
           if (p == end) {
             Reached(PositionOf(furthest));
             WriteEngineState(kRoot, 0);
@@ -852,17 +1170,28 @@ class SimpLex::Engine::Scan {
       const std::uint32_t failLength = info.failLength;  // read before the output: it may free the engine
       const std::uint32_t jump = info.jump;
       const std::uint32_t jumpDepth = info.jumpDepth;
-      EmitMismatch(emit, info, count, first);
+      // Where the scan goes on, and the credit, worked out before the
+      // output: across the call they wait in the stack frame, whereas
+      // worked out after it they would be read back from it at once.
+      const unsigned char* const lead = first;
       first += failLength;
-      if (stale()) return Replaced(PositionOf(furthest), PositionOf(first));
-      node = jump;
       const unsigned char* const resume = first + jumpDepth;
       if constexpr (!Emit::kItems && !Emit::kDry) {
         // Weighed without a branch, which reading again now and then would
         // make hard to predict. Only what mismatches move past is credited
         // here: the rule holds all the more.
         credit += kAgainFactor * static_cast<std::ptrdiff_t>(failLength) - (p - resume);
-        if (TEVRIN_UNLIKELY(credit < 0) && static_cast<std::size_t>(end - first) >= engine->longest) {
+      }
+      EmitMismatch(emit, info, count, lead);
+      if (stale()) return Replaced(PositionOf(furthest), PositionOf(first));
+      if constexpr (Emit::kItems) {
+        p = first;  // idle there, where RunIdleItems goes on
+        node = kRoot;
+        continue;
+      }
+      node = jump;
+      if constexpr (!Emit::kItems && !Emit::kDry) {
+        if (TEVRIN_UNLIKELY(credit < 0)) {
           // Reading too much again: the backward pass takes over, from idle.
           if (mDecidedFrom == kNoPosition) {
             mDecidedFrom = PositionOf(first);
@@ -871,7 +1200,9 @@ class SimpLex::Engine::Scan {
           Pin(engine);
           const unsigned char* run = nullptr;
           bool stopped = false;
-          p = RunDecided(first, end, run, stopped);
+          std::uint32_t pending;
+          p = RunDecided(first, end, run, stopped, pending);
+          if (pending != kRoot) return EndPending(pending, p, end, run);
           if (stopped) return Replaced(PositionOf(furthest), PositionOf(p));
           first = p;
           credit = kAgainAllowed;
@@ -881,6 +1212,26 @@ class SimpLex::Engine::Scan {
       }
       p = resume;
     }
+  }
+  // RunGiven's emitter: Items by reference (it fills the caller's batch);
+  // Outputs made anew on `lexer`, so that the compiler sees one lexer both
+  // called and checked after each output (a copy of mEmit would hold a
+  // second pointer to it, one more register to keep across every call).
+  static Items& LocalEmitter(Items& emit, SimpLex&) { return emit; }
+  static Outputs LocalEmitter(Outputs&, SimpLex& lexer) { return Outputs(lexer); }
+  static Dry LocalEmitter(Dry&, SimpLex&) { return Dry(); }
+  // Ends the call pending at `node` for the given characters [p, end), as
+  // the backward pass found: Items close the open run [run, p) first.
+  Step EndPending(std::uint32_t node, const unsigned char* p, const unsigned char* end,
+                  const unsigned char* run) {
+    if constexpr (Emit::kItems) {
+      if (run != p) mEmit.Chars(run, static_cast<std::size_t>(p - run));
+    }
+    WriteEngineState(node, static_cast<std::size_t>(end - p));
+    mNode = node;
+    mStart = PositionOf(p);
+    mPos = PositionOf(end);
+    return Step::kDone;
   }
   const unsigned char* GivenAt(std::size_t position) const {
     return reinterpret_cast<const unsigned char*>(mText.given) + (position - mText.heldLength);
@@ -1016,7 +1367,8 @@ std::size_t SimpLex::Engine::ScanItems(SimpLex& lexer, const char* text, std::si
   const Engine* const engine = lexer.mEngine;
   // A window of the backward pass serves the batches of one call only: the
   // caller may write new characters where the last call's were.
-  if (cursor.at == 0 && cursor.heldLength == 0 && engine != nullptr) engine->windowEnd = nullptr;
+  if (cursor.at == 0 && cursor.heldLength == 0 && engine != nullptr)
+    engine->windowEnd = engine->windowHeldEnd = nullptr;
   if (cursor.heldLength == 0 && lexer.mPatternIndex == 0 && lexer.mMatched == 0 && engine != nullptr &&
       engine->count == lexer.mPatterns.Count()) {
     // Idle on a current engine, as every batch after a stop is.
@@ -1053,9 +1405,17 @@ std::size_t SimpLex::Engine::FinishItems(SimpLex& lexer, ScanCursor& cursor, Sca
   CheckUnchanged(lexer);
   Items emit(lexer.mPatterns, items);
   // No window of the backward pass from a Scan before: its text may be gone.
-  if (cursor.heldLength == 0 && lexer.mEngine != nullptr) lexer.mEngine->windowEnd = nullptr;
+  if (cursor.heldLength == 0 && lexer.mEngine != nullptr)
+    lexer.mEngine->windowEnd = lexer.mEngine->windowHeldEnd = nullptr;
   for (;;) {
-    if (cursor.heldLength != 0) {
+    const Engine* const current = lexer.mEngine;
+    if (cursor.heldLength != 0 && lexer.mPatternIndex == 0 && lexer.mMatched == 0 && current != nullptr &&
+        current->count == lexer.mPatterns.Count()) {
+      // Idle on a current engine, as after the output of a pending match's
+      // mismatch: the rest is settled in one pass, and Finish ends idle.
+      Scan<Items>::SettleDecided(lexer, *current, emit, cursor);
+      if (cursor.more) return emit.Count();
+    } else if (cursor.heldLength != 0) {
       Text scanned{cursor.held, cursor.heldLength, nullptr, 0};
       const std::size_t stop = Scan<Items>::Lex(lexer, emit, scanned);
       Advance(cursor, scanned.held, scanned.heldLength, stop, 0);

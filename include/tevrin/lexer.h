@@ -70,25 +70,28 @@
 /// to its square. The single pattern (xy)^m z over ((xy)^m e)*, which makes
 /// no token, is such a case. The buffer form and Scan count what they read
 /// again, and once it is more than 16 times what they moved past (plus 64
-/// characters) they hand the next window of the buffer to a backward pass:
+/// characters) they hand the next window of the text to a backward pass:
 /// the window is read from right to left with an automaton of the reversed
 /// texts, which gives for every position the longest pattern that starts
-/// there, and a walk from left to right follows those answers. Their work
-/// per character then stays bounded whatever the patterns, but for the
-/// characters held from before the call and the last longest-pattern's
-/// length of the buffer, which the forward engine lexes as Input(char)
-/// would. A state that input alone does not reach
-/// (written by a derived class, or left by AddPattern while a match was
-/// pending) is stepped by trying the patterns one by one, as the held
-/// characters are given back, until the lexer is next idle. The engine takes
-/// 32 bytes per slot of its table, that is per node of the trie (at most one
-/// per pattern character, plus the root) and per slot left free between them
-/// (a fraction of a percent for word lists), 16 bytes per slot of the
-/// reversed texts' table, 4 bytes per pattern character and per pattern, and
-/// 4 bytes per character of the backward pass's window (4,096 characters, or
-/// the longest pattern's length if that is more): about 200 KiB for 1,000
-/// keywords of 1 to 14 characters, 26 MiB for 100,000 random words of 3 to
-/// 12 letters; building it takes about twice that at its peak.
+/// there, the suffixes of the text that a longer pattern may still continue
+/// (where the call ends holding a match) come from the trie's failure links
+/// run over its last longest-pattern's length, and a walk from left to right
+/// follows those answers. This covers the characters held from before the
+/// call as well as the given ones, so that their work is linear in the held
+/// and given characters, whatever the patterns; Flush and Finish settle the
+/// held characters in one such pass. A state that input alone does not
+/// reach (written by a derived class, or left by AddPattern while a match
+/// was pending) is stepped by trying the patterns one by one, as the held
+/// characters are given back, until the lexer is next idle. The engine
+/// takes 40 bytes per slot of its table, that is per node of the trie (at
+/// most one per pattern character, plus the root) and per slot left free
+/// between them (a fraction of a percent for word lists), 16 bytes per slot
+/// of the reversed texts' table, 4 bytes per pattern character and per
+/// pattern, and 4 bytes per character of the backward pass's window (4,096
+/// characters, or the longest pattern's length if that is more): about
+/// 250 KiB for 1,000 keywords of 1 to 14 characters, 30 MiB for 100,000
+/// random words of 3 to 12 letters; building it takes about twice that at
+/// its peak.
 class TEVRIN_EXPORT SimpLex {
  public:
   /// One registered pattern: a plain record made with `new` by AddPattern and

@@ -455,4 +455,103 @@ TEST(SimpLexScanTest, MatchesTheModelOnTheWorstCases) {
   }
 }
 
+// Where the backward pass has taken over (the prefix (ab)^60 is read again so
+// much that it does before each call ends), the end of a call and the
+// characters held from before it are decided as the model decides them: a
+// text ending in a proper prefix of the long pattern ends the call holding
+// it, a pattern ending exactly at the end completes, and a call that begins
+// holding characters settles them first. Through Input and through Scan,
+// then Flush and Finish, against the model; the state after the calls is
+// beside each case.
+TEST(SimpLexScanTest, TheBackwardPassDecidesTheEndOfACallAndItsHeldCharactersAsTheModel) {
+  const PatternList patterns = {{Repeat("ab", 20) + "c", 1}, {"b", 2}, {"c", 3}};
+  const std::string prefix = Repeat("ab", 60);
+  const auto pieces = [](const std::string& text, std::size_t size) {
+    std::vector<std::string> calls;
+    for (std::size_t at = 0; at < text.size(); at += size) calls.push_back(text.substr(at, size));
+    return calls;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> calls;
+    State after;
+  };
+  const Case cases[] = {
+      {"a proper prefix of the long pattern at the end", {prefix}, State(0, 40)},
+      {"a shorter one, past a position that is none", {prefix + "a"}, State(0, 39)},
+      {"the long pattern ending at the end", {prefix + "c"}, State(0, 0)},
+      {"a character in no pattern at the end", {prefix + "x"}, State(0, 0)},
+      {"held characters that the next call settles", {prefix, "x"}, State(0, 0)},
+      {"held characters that the next call completes", {prefix, "c"}, State(0, 0)},
+      {"held characters that the next call reads past", {prefix, prefix + "ab"}, State(0, 40)},
+      {"held characters at the start of every call", pieces(prefix + prefix + "c", 45), State(0, 0)},
+      {"calls shorter than the long pattern", pieces(prefix + "a", 7), State(0, 39)},
+  };
+  for (const Case& c : cases) {
+    for (const bool scan : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (scan ? ", Scan" : ", Input"));
+      Log log(1u << 12);
+      Log plainLog(1u << 12);
+      std::unique_ptr<ScriptedLexer> lexer = MakeLexer(&log, patterns);
+      PlainLexer plain(&plainLog, nullptr, nullptr);
+      for (const auto& p : patterns) plain.Add(p.first, p.second);
+      for (const std::string& call : c.calls) {
+        ++log.call;
+        ++plainLog.call;
+        EventSink<ScriptedLexer> sink(&log, *lexer);
+        if (scan)
+          lexer->Scan(call.data(), call.size(), sink);
+        else
+          lexer->Input(call.data(), call.size());
+        plain.Input(call.data(), call.size());
+      }
+      EXPECT_EQ(plain.Now(), c.after);
+      EXPECT_EQ(lexer->Now(), c.after);
+      ++log.call;
+      ++plainLog.call;
+      EventSink<ScriptedLexer> sink(&log, *lexer);
+      if (scan)
+        lexer->Finish(sink);
+      else
+        lexer->Flush();
+      plain.Flush();
+      EXPECT_TRUE(log.events == plainLog.events);
+    }
+  }
+}
+
+// A long pattern and a text longer than the backward pass's window (4,096
+// positions): the window that ends short of the text's end still holds
+// positions within the longest pattern's length of it, where the call may
+// end pending. Whole, through Input and Scan, against the model.
+TEST(SimpLexScanTest, AWindowEndingShortOfTheTextDecidesItsLastPositionsAsTheModel) {
+  const std::size_t l = 600;
+  const std::pair<PatternList, std::string> families[] = {
+      {{{"a", 1}, {Repeat("a", l) + "b", 2}}, "a"},         // restart after a short match
+      {{{Repeat("ab", l / 2) + "c", 1}, {"b", 2}}, "ab"}};  // alternating near-miss
+  for (const auto& family : families) {
+    const PatternList& patterns = family.first;
+    // The first window ends within l of the end, past it, and well short of it.
+    for (const std::size_t length : {std::size_t{4400}, std::size_t{4650}, std::size_t{6000}}) {
+      const std::string text = Repeat(family.second, length / family.second.size());
+      for (const bool scan : {false, true}) {
+        SCOPED_TRACE(family.second + ", " + std::to_string(length) + (scan ? ", Scan" : ", Input"));
+        Log log(1u << 14);
+        Log plainLog(1u << 14);
+        std::unique_ptr<ScriptedLexer> lexer = MakeLexer(&log, patterns);
+        PlainLexer plain(&plainLog, nullptr, nullptr);
+        for (const auto& p : patterns) plain.Add(p.first, p.second);
+        EventSink<ScriptedLexer> sink(&log, *lexer);
+        if (scan)
+          lexer->Scan(text.data(), text.size(), sink);
+        else
+          lexer->Input(text.data(), text.size());
+        plain.Input(text.data(), text.size());
+        EXPECT_TRUE(log.events == plainLog.events);
+        EXPECT_EQ(lexer->Now(), plain.Now());
+      }
+    }
+  }
+}
+
 }  // namespace
