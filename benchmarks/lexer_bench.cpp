@@ -1,20 +1,27 @@
 // Lexer: SimpLex over 16 MiB of generated prose with 1, 100 and 1,000 keyword
 // patterns, fed as a whole buffer, one character per call and through the
-// match interface (Scan and Finish into a sink), beside the tools a user would
-// pick instead (a flex -Cf scanner and a re2c scanner, both with 4 KiB reads,
-// the aho-corasick crate's DFA and NFA and a dense 256-way trie over the whole
-// buffer); the two floors of the callback forms (a lexer without patterns,
-// given the whole text and fed one character per call); and SimpLex on one
-// long pattern that nearly matches all the time. The large pattern sets and
-// the adversarial families are in lexer_scale_bench.cpp and
-// lexer_worst_bench.cpp.
+// match interface (Scan and Finish into a sink, per character and per item),
+// beside the tools a user would pick instead (flex -Cf scanners and re2c
+// scanners, both with 4 KiB reads, the aho-corasick crate's DFA and NFA and
+// a dense 256-way trie over the whole buffer); the two floors of the
+// callback forms (a lexer without patterns, given the whole text and fed one
+// character per call); and SimpLex on one long pattern that nearly matches
+// all the time. The large pattern sets and the adversarial families are in
+// lexer_scale_bench.cpp and lexer_worst_bench.cpp.
 //
-// Every case folds its tokens and pass-through characters into the same
-// Stream, inline; SimpLex pays its virtual Output per item in the callback
-// forms, which is part of their cost, and the match interface's sink folds
-// inline like the peers. Before it is timed, every case checks that its
-// stream is the one SimpLex gives when fed one character per Input call.
-// Each case also reports the heap its lexer or peer holds ("heap", bytes).
+// Every case of Lexer.Prose folds its tokens and pass-through characters
+// into the same Stream, inline, one fold per character; SimpLex pays its
+// virtual Output per item in the callback forms, which is part of their
+// cost, and the match interface's sink folds inline like the peers. The
+// cases of Lexer.Items do the same job at the level of items, one fold per
+// token and per maximal run of pass-through characters: Scan into a sink
+// that folds each run it is handed once, and each peer producing the same
+// items its fastest way (the aho-corasick crate's matches and the trie's,
+// whose gaps are the runs; flex and re2c scanners with a rule for a run of
+// bytes that begin no keyword). Before it is timed, every case checks that
+// its stream or items are those SimpLex gives when fed one character per
+// Input call. Each case also reports the heap its lexer or peer holds
+// ("heap", bytes).
 #include <algorithm>  // std::min, std::max
 #include <cstdint>    // std::int64_t, std::uint16_t, std::uint32_t
 #include <map>
@@ -40,14 +47,19 @@ const char* const kWords1000[] = {
 #include "keywords_1000.inc"
 };
 
+using tevrin_bench::ItemStream;
 using Scanner = Stream (*)(const char* text, std::size_t length);
+using ItemScanner = ItemStream (*)(const char* text, std::size_t length);
 
 // One keyword set: its words in the order they are added, and its generated
-// scanners (null when the generator was not found).
+// scanners of characters and of items (null when the generator was not
+// found).
 struct KeywordSet {
   std::vector<std::string> words;
   Scanner flex;
   Scanner re2c;
+  ItemScanner flexItems;
+  ItemScanner re2cItems;
 };
 
 template <std::size_t N>
@@ -58,21 +70,28 @@ std::vector<std::string> Words(const char* const (&words)[N]) {
 #if TEVRIN_BENCH_HAVE_FLEX
 constexpr Scanner kFlex1 = tevrin_bench::FlexScan1, kFlex100 = tevrin_bench::FlexScan100,
                   kFlex1000 = tevrin_bench::FlexScan1000;
+constexpr ItemScanner kFlexItems1 = tevrin_bench::FlexItems1, kFlexItems100 = tevrin_bench::FlexItems100,
+                      kFlexItems1000 = tevrin_bench::FlexItems1000;
 #else
 constexpr Scanner kFlex1 = nullptr, kFlex100 = nullptr, kFlex1000 = nullptr;
+constexpr ItemScanner kFlexItems1 = nullptr, kFlexItems100 = nullptr, kFlexItems1000 = nullptr;
 #endif
 #if TEVRIN_BENCH_HAVE_RE2C
 constexpr Scanner kRe2c1 = tevrin_bench::Re2cScan1, kRe2c100 = tevrin_bench::Re2cScan100,
                   kRe2c1000 = tevrin_bench::Re2cScan1000;
+constexpr ItemScanner kRe2cItems1 = tevrin_bench::Re2cItems1, kRe2cItems100 = tevrin_bench::Re2cItems100,
+                      kRe2cItems1000 = tevrin_bench::Re2cItems1000;
 #else
 constexpr Scanner kRe2c1 = nullptr, kRe2c100 = nullptr, kRe2c1000 = nullptr;
+constexpr ItemScanner kRe2cItems1 = nullptr, kRe2cItems100 = nullptr, kRe2cItems1000 = nullptr;
 #endif
 
 // The set of `count` keywords (1, 100 or 1000).
 const KeywordSet& Keywords(std::int64_t count) {
-  static const std::map<std::int64_t, KeywordSet> sets = {{1, {Words(kWords1), kFlex1, kRe2c1}},
-                                                          {100, {Words(kWords100), kFlex100, kRe2c100}},
-                                                          {1000, {Words(kWords1000), kFlex1000, kRe2c1000}}};
+  static const std::map<std::int64_t, KeywordSet> sets = {
+      {1, {Words(kWords1), kFlex1, kRe2c1, kFlexItems1, kRe2cItems1}},
+      {100, {Words(kWords100), kFlex100, kRe2c100, kFlexItems100, kRe2cItems100}},
+      {1000, {Words(kWords1000), kFlex1000, kRe2c1000, kFlexItems1000, kRe2cItems1000}}};
   return sets.at(count);
 }
 
@@ -179,6 +198,74 @@ TEVRIN_SINGLE("Lexer.Prose/re2c", Re2c, KeywordCounts);
 TEVRIN_SINGLE("Lexer.Prose/aho.dfa", AhoCorasickPeer<true>, KeywordCounts);
 TEVRIN_SINGLE("Lexer.Prose/aho.nfa", AhoCorasickPeer<false>, KeywordCounts);
 TEVRIN_SINGLE("Lexer.Prose/trie", Trie, KeywordCounts);
+
+// The same work at the level of items (Lexer.Items): every case hands over
+// each token and each maximal run of pass-through characters once, folded
+// into an ItemStream inline, and must give the items of SimpLex's Output
+// calls, one Input(char) per character, joined into runs.
+const ItemStream& ExpectedItems(std::int64_t count) {
+  static std::map<std::int64_t, ItemStream> known;
+  auto found = known.find(count);
+  if (found == known.end()) {
+    tevrin_bench::ItemLexer lexer(Keywords(count).words);
+    found = known.emplace(count, lexer.PerChar(Corpus())).first;
+  }
+  return found->second;
+}
+template <typename Run>
+void MeasureItems(benchmark::State& state, const char* form, std::size_t heap, Run run) {
+  if (!tevrin_bench::CorpusReady(state)) return;
+  const std::string key = std::string("items.") + form + "/" + std::to_string(state.range(0));
+  tevrin_bench::Measure(state, key, Corpus(), ExpectedItems(state.range(0)), run);
+  state.counters["runs"] = static_cast<double>(ExpectedItems(state.range(0)).runs);
+  if (tevrin_bench::HeapKnown()) state.counters["heap"] = static_cast<double>(heap);
+}
+
+void SimpLexScanItems(benchmark::State& state) {
+  const BuiltLexer built = BuildLexer(state.range(0));
+  MeasureItems(state, "scan", built.heap,
+               [&](const std::string& text) { return tevrin_bench::ScanItems(*built.lexer, text); });
+}
+void FlexItems(benchmark::State& state) {
+  const ItemScanner scan = Keywords(state.range(0)).flexItems;
+  if (scan == nullptr) return state.SkipWithError("flex was not found when the suite was configured");
+  MeasureItems(state, "flex", 0, [&](const std::string& text) { return scan(text.data(), text.size()); });
+}
+void Re2cItems(benchmark::State& state) {
+  const ItemScanner scan = Keywords(state.range(0)).re2cItems;
+  if (scan == nullptr) return state.SkipWithError("re2c was not found when the suite was configured");
+  MeasureItems(state, "re2c", 0, [&](const std::string& text) { return scan(text.data(), text.size()); });
+}
+template <bool kDfa>
+void AhoCorasickItems(benchmark::State& state) {
+  if (!AhoCorasick::Built()) return state.SkipWithError(tevrin_bench::kNoAhoCorasick);
+  const std::size_t before = HeapInUse();
+  const AhoCorasick peer(kDfa, Keywords(state.range(0)).words);
+  const std::size_t heap = HeapInUse() - before;
+  if (!peer.Available()) return state.SkipWithError("the crate refused to build the automaton");
+  MeasureItems(state, kDfa ? "aho.dfa" : "aho.nfa", heap,
+               [&](const std::string& text) { return peer.Items(text.data(), text.size()); });
+}
+template <typename Index>
+void MeasureTrieItems(benchmark::State& state, const std::vector<std::string>& words) {
+  const std::size_t before = HeapInUse();
+  const DenseTrie<Index, false> trie(words);
+  const std::size_t heap = HeapInUse() - before;
+  MeasureItems(state, "trie", heap,
+               [&](const std::string& text) { return trie.Items(text.data(), text.size()); });
+}
+void TrieItems(benchmark::State& state) {
+  const std::vector<std::string>& words = Keywords(state.range(0)).words;
+  if (tevrin_bench::TrieNodes(words) <= 0xFFFF) return MeasureTrieItems<std::uint16_t>(state, words);
+  MeasureTrieItems<std::uint32_t>(state, words);
+}
+
+TEVRIN_SINGLE("Lexer.Items/simplex.scan", SimpLexScanItems, KeywordCounts);
+TEVRIN_SINGLE("Lexer.Items/flex", FlexItems, KeywordCounts);
+TEVRIN_SINGLE("Lexer.Items/re2c", Re2cItems, KeywordCounts);
+TEVRIN_SINGLE("Lexer.Items/aho.dfa", AhoCorasickItems<true>, KeywordCounts);
+TEVRIN_SINGLE("Lexer.Items/aho.nfa", AhoCorasickItems<false>, KeywordCounts);
+TEVRIN_SINGLE("Lexer.Items/trie", TrieItems, KeywordCounts);
 
 // The floors of the callback forms: a lexer without patterns passes every
 // character through, one virtual Output each, and does nothing else. Given

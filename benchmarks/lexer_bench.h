@@ -1,6 +1,7 @@
 // lexer_bench.h - what the lexer benchmark's sources share: SimpLex with its
-// outputs folded into a Stream, the sink of its match interface, the
-// aho-corasick peer, the dense trie, the heap probe and the checked timing.
+// outputs folded into a Stream or joined into items, the sinks of its match
+// interface, the aho-corasick peer, the dense trie, the heap probe and the
+// checked timing.
 #ifndef TEVRIN_BENCH_LEXER_BENCH_H
 #define TEVRIN_BENCH_LEXER_BENCH_H
 
@@ -36,14 +37,25 @@ bool CorpusReady(benchmark::State& state);
 std::size_t HeapInUse();
 bool HeapKnown();
 
-// The match interface's sink: the same fold as the peers', inline, one Char
-// per pass-through character of each run.
+// The match interface's sinks, inline. StreamSink folds as the peers' Stream
+// does, one Char per pass-through character of each run: the cost of a sink
+// that reads every character. ItemSink folds each run once, as the item
+// peers fold the gaps between their matches: the cost of a sink that wants
+// the tokens and only the shape of the text between them. It relies on Scan
+// handing over each run whole, as it does in one call over a buffer from
+// idle; the check against the reference items below would catch a run split
+// in two.
 struct StreamSink {
   Stream stream;
   void Token(const SimpLex::Pattern& record) { stream.Token(record.mToken); }
   void Text(const char* chars, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) stream.Char(chars[i]);
   }
+};
+struct ItemSink {
+  ItemStream items;
+  void Token(const SimpLex::Pattern& record) { items.Token(record.mToken); }
+  void Text(const char* chars, std::size_t count) { items.Run(chars[0], count); }
 };
 
 // SimpLex with the patterns it is given, its outputs folded into `stream`.
@@ -67,6 +79,30 @@ class StreamLexer : public SimpLex {
   void Output(char ch) override { stream.Char(ch); }
 };
 
+// SimpLex with its outputs joined into items: each token, and each maximal
+// run of characters passed through one Output(char) after another. Fed one
+// character per Input call it gives the items every item case must give,
+// from the callback interface alone.
+class ItemLexer : public SimpLex {
+ public:
+  explicit ItemLexer(const std::vector<std::string>& words) {
+    for (std::size_t i = 0; i < words.size(); ++i) AddPattern(words[i].c_str(), static_cast<int>(i));
+  }
+  ItemStream PerChar(const std::string& text) {
+    merger = ItemMerger();
+    for (char ch : text) Input(ch);
+    Flush();
+    return merger.Done();
+  }
+
+ protected:
+  void Output(int token) override { merger.Token(token); }
+  void Output(char ch) override { merger.Pass(ch, 1); }
+
+ private:
+  ItemMerger merger;
+};
+
 // The records of `words`: word i with token i.
 std::vector<SimpLex::Pattern> Records(const std::vector<std::string>& words);
 
@@ -79,6 +115,13 @@ inline Stream ScanWhole(StreamLexer& lexer, const std::string& text) {
   lexer.Scan(text.data(), text.size(), sink);
   lexer.Finish(sink);
   return sink.stream;
+}
+// The whole text in one Scan call, then Finish, into an ItemSink.
+inline ItemStream ScanItems(StreamLexer& lexer, const std::string& text) {
+  ItemSink sink;
+  lexer.Scan(text.data(), text.size(), sink);
+  lexer.Finish(sink);
+  return sink.items;
 }
 
 // The aho-corasick peer: the crate's DFA or NFA, leftmost-longest, over the
@@ -94,6 +137,8 @@ class AhoCorasick {
   static bool Built();
   bool Available() const { return mPeer != nullptr; }
   Stream Run(const char* text, std::size_t length) const;
+  // The items: each match's token and each gap between matches as a run.
+  ItemStream Items(const char* text, std::size_t length) const;
   std::size_t CrateHeap() const;
 
  private:
@@ -174,6 +219,45 @@ class DenseTrie {
     return stream;
   }
 
+  // The same matches as items: the gaps between them are the runs. A byte
+  // whose child slot at the root is empty begins no word, so the run goes
+  // on past it without a walk.
+  ItemStream Items(const char* text, std::size_t length) const {
+    ItemStream items;
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* const end = at + length;
+    const unsigned char* run = at;  // the open run is [run, at)
+    const Index* const children = mChildren.data();
+    const int* const tokens = mTokens.data();
+    const std::uint8_t* const classOf = mClassOf;
+    const std::size_t columns = kByteClasses ? mColumns : 256;
+    while (at < end) {
+      while (at < end && children[kByteClasses ? classOf[*at] : *at] == 0) ++at;
+      if (at == end) break;
+      int token = -1;
+      const unsigned char* tokenEnd = at;
+      std::size_t node = 0;
+      for (const unsigned char* next = at; next < end;) {
+        const std::size_t column = kByteClasses ? classOf[*next++] : *next++;
+        node = children[node * columns + column];
+        if (node == 0) break;
+        if (tokens[node] >= 0) {
+          token = tokens[node];
+          tokenEnd = next;
+        }
+      }
+      if (token >= 0) {
+        if (run != at) items.Run(static_cast<char>(*run), static_cast<std::size_t>(at - run));
+        items.Token(token);
+        at = run = tokenEnd;
+      } else {
+        ++at;
+      }
+    }
+    if (run != end) items.Run(static_cast<char>(*run), static_cast<std::size_t>(end - run));
+    return items;
+  }
+
  private:
   std::vector<Index> mChildren;
   std::vector<int> mTokens;
@@ -185,19 +269,25 @@ class DenseTrie {
 // prefix.
 std::size_t TrieNodes(const std::vector<std::string>& words);
 
-// Times `run` (text -> Stream) over `text`. Before the first timing of the
-// case named `key` (however often the case is started) and after the last
-// timed run, its stream must be `expected`; otherwise the case is skipped
-// with an error. Sets the byte rate and the counters "bytes" (of the text),
-// "items" (tokens and pass-through characters of the stream) and "tokens".
-template <typename Run>
-void Measure(benchmark::State& state, const std::string& key, const std::string& text, const Stream& expected,
+// The items of a result: tokens and pass-through characters of a Stream,
+// tokens and runs of an ItemStream.
+inline std::uint64_t ItemCount(const Stream& stream) { return stream.tokens + stream.chars; }
+inline std::uint64_t ItemCount(const ItemStream& items) { return items.tokens + items.runs; }
+
+// Times `run` (text -> Stream or ItemStream) over `text`. Before the first
+// timing of the case named `key` (however often the case is started) and
+// after the last timed run, its result must be `expected`; otherwise the
+// case is skipped with an error. Sets the byte rate and the counters "bytes"
+// (of the text), "items" (tokens and pass-through characters of a Stream,
+// tokens and runs of an ItemStream) and "tokens".
+template <typename Result, typename Run>
+void Measure(benchmark::State& state, const std::string& key, const std::string& text, const Result& expected,
              Run run) {
   static std::map<std::string, bool> agrees;
   auto found = agrees.find(key);
   if (found == agrees.end()) found = agrees.emplace(key, run(text) == expected).first;
   if (!found->second) return state.SkipWithError("its stream differs from SimpLex's (digest or counts)");
-  Stream got;
+  Result got;
   for (auto _ : state) {
     got = run(text);
     benchmark::DoNotOptimize(got);
@@ -205,7 +295,7 @@ void Measure(benchmark::State& state, const std::string& key, const std::string&
   if (got != expected) return state.SkipWithError("a timed run's stream differs from SimpLex's");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.counters["bytes"] = static_cast<double>(text.size());
-  state.counters["items"] = static_cast<double>(expected.tokens + expected.chars);
+  state.counters["items"] = static_cast<double>(ItemCount(expected));
   state.counters["tokens"] = static_cast<double>(expected.tokens);
 }
 

@@ -86,12 +86,22 @@ Stream AhoCorasick::Run(const char* text, std::size_t length) const {
   stream.chars = got.chars;
   return stream;
 }
+ItemStream AhoCorasick::Items(const char* text, std::size_t length) const {
+  const TevrinAhoCorasickItems got = tevrin_aho_corasick_items(mPeer, text, length);
+  ItemStream items;
+  items.digest = got.digest;
+  items.tokens = got.tokens;
+  items.runs = got.runs;
+  items.chars = got.chars;
+  return items;
+}
 std::size_t AhoCorasick::CrateHeap() const { return tevrin_aho_corasick_heap_bytes(mPeer); }
 #else
 AhoCorasick::AhoCorasick(bool, const std::vector<std::string>&) {}
 AhoCorasick::~AhoCorasick() = default;
 bool AhoCorasick::Built() { return false; }
 Stream AhoCorasick::Run(const char*, std::size_t) const { return Stream(); }
+ItemStream AhoCorasick::Items(const char*, std::size_t) const { return ItemStream(); }
 std::size_t AhoCorasick::CrateHeap() const { return 0; }
 #endif
 

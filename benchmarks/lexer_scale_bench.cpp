@@ -8,7 +8,10 @@
 //
 // Every scanning case's stream must be SimpLex's, fed one character per Input
 // call, and reports the heap its lexer or peer holds after the input ("heap",
-// bytes; for the crate also its own count, "crate_heap").
+// bytes; for the crate also its own count, "crate_heap"). The ".items" cases
+// do the same job at the level of items, as Lexer.Items does for the keyword
+// sets (lexer_bench.cpp): Scan, the crate's matches and the trie's, each token
+// and each run between tokens folded once.
 #include <cstdint>  // std::int64_t, std::uint16_t, std::uint32_t
 #include <fstream>
 #include <map>
@@ -24,6 +27,7 @@ using tevrin_bench::AhoCorasick;
 using tevrin_bench::Clock;
 using tevrin_bench::Corpus;
 using tevrin_bench::HeapInUse;
+using tevrin_bench::ItemStream;
 using tevrin_bench::SecondsSince;
 using tevrin_bench::Stream;
 using tevrin_bench::StreamLexer;
@@ -66,6 +70,17 @@ struct Built {
   std::size_t heap;
   Stream expected;
 };
+// The items every item case of the set must give: SimpLex's outputs, one
+// Input per character, joined into runs.
+const ItemStream& ExpectedItems(std::int64_t count) {
+  static std::map<std::int64_t, ItemStream> known;
+  auto found = known.find(count);
+  if (found == known.end()) {
+    tevrin_bench::ItemLexer lexer(Patterns(count));
+    found = known.emplace(count, lexer.PerChar(Corpus())).first;
+  }
+  return found->second;
+}
 const Built& Lexer(std::int64_t count) {
   static std::map<std::int64_t, Built> known;
   auto found = known.find(count);
@@ -89,6 +104,15 @@ void Measure(benchmark::State& state, const char* form, std::size_t heap, Run ru
   const Built& built = Lexer(state.range(0));
   tevrin_bench::Measure(state, std::string(form) + "/" + std::to_string(state.range(0)), Corpus(),
                         built.expected, run);
+  if (tevrin_bench::HeapKnown()) state.counters["heap"] = static_cast<double>(heap);
+}
+
+// The same at the level of items (see lexer_bench.cpp): "<form>.items".
+template <typename Run>
+void MeasureItems(benchmark::State& state, const char* form, std::size_t heap, Run run) {
+  tevrin_bench::Measure(state, std::string(form) + ".items/" + std::to_string(state.range(0)), Corpus(),
+                        ExpectedItems(state.range(0)), run);
+  state.counters["runs"] = static_cast<double>(ExpectedItems(state.range(0)).runs);
   if (tevrin_bench::HeapKnown()) state.counters["heap"] = static_cast<double>(heap);
 }
 
@@ -133,6 +157,13 @@ void SimpLexScan(benchmark::State& state) {
           [&](const std::string& text) { return tevrin_bench::ScanWhole(*built.lexer, text); });
 }
 
+void SimpLexScanItems(benchmark::State& state) {
+  if (!Ready(state)) return;
+  const Built& built = Lexer(state.range(0));
+  MeasureItems(state, "scan", built.heap,
+               [&](const std::string& text) { return tevrin_bench::ScanItems(*built.lexer, text); });
+}
+
 // The crate's build, timed by hand (destruction untimed), with its heap.
 template <bool kDfa>
 void AhoCorasickBuild(benchmark::State& state) {
@@ -158,17 +189,34 @@ void AhoCorasickScan(benchmark::State& state) {
   state.counters["crate_heap"] = static_cast<double>(peer.CrateHeap());
 }
 
+template <bool kDfa>
+void AhoCorasickItems(benchmark::State& state) {
+  if (!AhoCorasick::Built()) return state.SkipWithError(tevrin_bench::kNoAhoCorasick);
+  if (!Ready(state)) return;
+  const std::size_t before = HeapInUse();
+  const AhoCorasick peer(kDfa, Patterns(state.range(0)));
+  const std::size_t heap = HeapInUse() - before;
+  if (!peer.Available()) return state.SkipWithError("the crate refused to build the automaton");
+  MeasureItems(state, kDfa ? "aho.dfa" : "aho.nfa", heap,
+               [&](const std::string& text) { return peer.Items(text.data(), text.size()); });
+}
+
 template <typename Index>
-void MeasureTrie(benchmark::State& state) {
+void MeasureTrie(benchmark::State& state, bool items) {
   const std::size_t before = HeapInUse();
   const tevrin_bench::DenseTrie<Index, true> trie(Patterns(state.range(0)));
   const std::size_t heap = HeapInUse() - before;
-  Measure(state, "trie", heap, [&](const std::string& text) { return trie.Run(text.data(), text.size()); });
+  if (items)
+    MeasureItems(state, "trie", heap,
+                 [&](const std::string& text) { return trie.Items(text.data(), text.size()); });
+  else
+    Measure(state, "trie", heap, [&](const std::string& text) { return trie.Run(text.data(), text.size()); });
 }
-void Trie(benchmark::State& state) {
+void Trie(benchmark::State& state, bool items) {
   if (!Ready(state)) return;
-  if (tevrin_bench::TrieNodes(Patterns(state.range(0))) <= 0xFFFF) return MeasureTrie<std::uint16_t>(state);
-  MeasureTrie<std::uint32_t>(state);
+  if (tevrin_bench::TrieNodes(Patterns(state.range(0))) <= 0xFFFF)
+    return MeasureTrie<std::uint16_t>(state, items);
+  MeasureTrie<std::uint32_t>(state, items);
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -194,7 +242,13 @@ const int kRegistered = [] {
   benchmark::RegisterBenchmark("Lexer.Scale/simplex.scan", SimpLexScan)->Apply(Sizes);
   benchmark::RegisterBenchmark("Lexer.Scale/aho.dfa", AhoCorasickScan<true>)->Apply(Sizes);
   benchmark::RegisterBenchmark("Lexer.Scale/aho.nfa", AhoCorasickScan<false>)->Apply(Sizes);
-  benchmark::RegisterBenchmark("Lexer.Scale/trie", Trie)->Apply(Sizes);
+  benchmark::RegisterBenchmark("Lexer.Scale/trie", [](benchmark::State& s) { Trie(s, false); })->Apply(Sizes);
+  benchmark::RegisterBenchmark("Lexer.Scale/simplex.scan.items", SimpLexScanItems)->Apply(Sizes);
+  benchmark::RegisterBenchmark("Lexer.Scale/aho.dfa.items", AhoCorasickItems<true>)->Apply(Sizes);
+  benchmark::RegisterBenchmark("Lexer.Scale/aho.nfa.items", AhoCorasickItems<false>)->Apply(Sizes);
+  benchmark::RegisterBenchmark("Lexer.Scale/trie.items", [](benchmark::State& s) {
+    Trie(s, true);
+  })->Apply(Sizes);
   return 0;
 }();
 

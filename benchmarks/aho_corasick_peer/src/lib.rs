@@ -1,6 +1,7 @@
 //! The lexer benchmark's aho-corasick peer: leftmost-longest search over the
 //! whole text with the crate's DFA or NFA, folding every token and
-//! pass-through byte into the same stream as the C++ peers, inline.
+//! pass-through byte, or every token and run of bytes between tokens, into the
+//! same stream as the C++ peers, inline.
 
 use aho_corasick::{AhoCorasick, AhoCorasickBuilder, MatchKind};
 use std::slice;
@@ -30,6 +31,41 @@ impl Stream {
     fn char(&mut self, byte: u8) {
         self.digest = self.digest.wrapping_mul(1099511628211).wrapping_add(byte as u64);
         self.chars += 1;
+    }
+}
+
+/// The benchmark's ItemStream (lexer_peers.h; TevrinAhoCorasickItems at the
+/// C boundary): each token, and each run of bytes between tokens as its
+/// length and first byte.
+#[repr(C)]
+#[derive(Clone, Copy, Default)]
+pub struct Items {
+    digest: u64,
+    tokens: u64,
+    runs: u64,
+    chars: u64,
+}
+
+impl Items {
+    #[inline(always)]
+    fn token(&mut self, token: i32) {
+        self.digest = self
+            .digest
+            .wrapping_mul(1099511628211)
+            .wrapping_add(((token as i64 as u64) << 1) | 1);
+        self.tokens += 1;
+    }
+
+    /// `run` is not empty.
+    #[inline(always)]
+    fn run(&mut self, run: &[u8]) {
+        let count = run.len() as u64;
+        self.digest = self
+            .digest
+            .wrapping_mul(1099511628211)
+            .wrapping_add(((count << 8) | run[0] as u64) << 1);
+        self.runs += 1;
+        self.chars += count;
     }
 }
 
@@ -99,6 +135,30 @@ pub unsafe extern "C" fn tevrin_aho_corasick_scan(peer: *const Peer, text: *cons
         stream.char(byte);
     }
     stream
+}
+
+/// The items of the whole text: the tokens of the leftmost-longest matches
+/// and each non-empty gap between them as one run.
+///
+/// # Safety
+/// `peer` comes from `tevrin_aho_corasick_build`; `text` holds `length` bytes.
+#[no_mangle]
+pub unsafe extern "C" fn tevrin_aho_corasick_items(peer: *const Peer, text: *const u8, length: usize) -> Items {
+    let peer = &*peer;
+    let text = slice::from_raw_parts(text, length);
+    let mut items = Items::default();
+    let mut at = 0;
+    for found in peer.automaton.find_iter(text) {
+        if found.start() != at {
+            items.run(&text[at..found.start()]);
+        }
+        items.token(peer.tokens[found.pattern()]);
+        at = found.end();
+    }
+    if at != text.len() {
+        items.run(&text[at..]);
+    }
+    items
 }
 
 /// The heap the automaton reports for itself, in bytes (the crate's own
