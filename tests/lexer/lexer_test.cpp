@@ -266,13 +266,8 @@ class CallingBackLexer : public RecordingLexer {
       : RecordingLexer(log), mAction(action), mOnToken(onToken) {}
 
  protected:
-  void Output(int token) override {
-    RecordingLexer::Output(token);
-    if (mOnToken) CallBack();
-  }
-  void Output(char ch) override {
-    RecordingLexer::Output(ch);
-    if (!mOnToken) CallBack();
+  void AfterOutput(bool token) override {
+    if (token == mOnToken) CallBack();
   }
 
  private:
@@ -352,9 +347,8 @@ class FeedingBackLexer : public RecordingLexer {
   FeedingBackLexer(Log* log, std::string text) : RecordingLexer(log), mText(std::move(text)) {}
 
  protected:
-  void Output(char ch) override {
-    RecordingLexer::Output(ch);
-    if (mFed) return;
+  void AfterOutput(bool token) override {
+    if (token || mFed) return;
     mFed = true;
     for (char fed : mText) Input(fed);
   }
@@ -384,9 +378,8 @@ class AssigningLexer : public RecordingLexer {
   AssigningLexer(Log* log, const SimpLex* from) : RecordingLexer(log), mFrom(from) {}
 
  protected:
-  void Output(char ch) override {
-    RecordingLexer::Output(ch);
-    if (mFrom == nullptr) return;
+  void AfterOutput(bool token) override {
+    if (token || mFrom == nullptr) return;
     const SimpLex* from = mFrom;
     mFrom = nullptr;
     SimpLex::operator=(*from);
@@ -439,14 +432,7 @@ class EmptyingLexer : public RecordingLexer {
   EmptyingLexer(Log* log, bool feed) : RecordingLexer(log), mFeed(feed) {}
 
  protected:
-  void Output(int token) override {
-    RecordingLexer::Output(token);
-    Next();
-  }
-  void Output(char ch) override {
-    RecordingLexer::Output(ch);
-    Next();
-  }
+  void AfterOutput(bool /*token*/) override { Next(); }
 
  private:
   void Next() {
@@ -661,8 +647,8 @@ class SwappingLexer : public ChangingLexer {
   using ChangingLexer::ChangingLexer;
 
  protected:
-  void Output(char ch) override {
-    RecordingLexer::Output(ch);
+  void AfterOutput(bool token) override {
+    if (token) return;
     if (!mSwapped) Swap(0, 1, true);
     mSwapped = true;
   }
@@ -783,9 +769,8 @@ class GrowingLexer : public RecordingLexer {
   using RecordingLexer::RecordingLexer;
 
  protected:
-  void Output(char ch) override {
-    RecordingLexer::Output(ch);
-    if (mGrown) return;
+  void AfterOutput(bool token) override {
+    if (token || mGrown) return;
     mGrown = true;
     AddSixteenMiB(*this, 256);
   }
@@ -1180,14 +1165,7 @@ class ThrowingLexer : public RecordingLexer {
   ThrowingLexer(Log* log, std::size_t throwAt) : RecordingLexer(log), mThrowAt(throwAt) {}
 
  protected:
-  void Output(int token) override {
-    RecordingLexer::Output(token);
-    Count();
-  }
-  void Output(char ch) override {
-    RecordingLexer::Output(ch);
-    Count();
-  }
+  void AfterOutput(bool /*token*/) override { Count(); }
 
  private:
   void Count() {

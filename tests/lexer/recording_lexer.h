@@ -106,10 +106,15 @@ class RecordingLexer : public SimpLex {
  protected:
   void Output(int token) override {
     mLog->events.push_back({true, token, mLog->call, mPatternIndex, mMatched});
+    AfterOutput(true);
   }
   void Output(char ch) override {
     mLog->events.push_back({false, static_cast<unsigned char>(ch), mLog->call, mPatternIndex, mMatched});
+    AfterOutput(false);
   }
+  // Called once an output is logged, with what it was: where a test lexer
+  // calls back into the lexer from its output.
+  virtual void AfterOutput(bool /*token*/) {}
 
  private:
   Log* mLog;
