@@ -192,23 +192,9 @@ class DenseTrie {
     Stream stream;
     const unsigned char* at = reinterpret_cast<const unsigned char*>(text);
     const unsigned char* const end = at + length;
-    const Index* const children = mChildren.data();
-    const int* const tokens = mTokens.data();
-    const std::uint8_t* const classOf = mClassOf;
-    const std::size_t columns = kByteClasses ? mColumns : 256;
     while (at < end) {
-      int token = -1;
       const unsigned char* tokenEnd = at;
-      std::size_t node = 0;
-      for (const unsigned char* next = at; next < end;) {
-        const std::size_t column = kByteClasses ? classOf[*next++] : *next++;
-        node = children[node * columns + column];
-        if (node == 0) break;
-        if (tokens[node] >= 0) {
-          token = tokens[node];
-          tokenEnd = next;
-        }
-      }
+      const int token = Longest(at, end, &tokenEnd);
       if (token >= 0) {
         stream.Token(token);
         at = tokenEnd;
@@ -228,24 +214,12 @@ class DenseTrie {
     const unsigned char* const end = at + length;
     const unsigned char* run = at;  // the open run is [run, at)
     const Index* const children = mChildren.data();
-    const int* const tokens = mTokens.data();
     const std::uint8_t* const classOf = mClassOf;
-    const std::size_t columns = kByteClasses ? mColumns : 256;
     while (at < end) {
       while (at < end && children[kByteClasses ? classOf[*at] : *at] == 0) ++at;
       if (at == end) break;
-      int token = -1;
       const unsigned char* tokenEnd = at;
-      std::size_t node = 0;
-      for (const unsigned char* next = at; next < end;) {
-        const std::size_t column = kByteClasses ? classOf[*next++] : *next++;
-        node = children[node * columns + column];
-        if (node == 0) break;
-        if (tokens[node] >= 0) {
-          token = tokens[node];
-          tokenEnd = next;
-        }
-      }
+      const int token = Longest(at, end, &tokenEnd);
       if (token >= 0) {
         if (run != at) items.Run(static_cast<char>(*run), static_cast<std::size_t>(at - run));
         items.Token(token);
@@ -259,6 +233,26 @@ class DenseTrie {
   }
 
  private:
+  // The longest word starting at `at`: its token, with its end in
+  // `*tokenEnd`, or -1.
+  int Longest(const unsigned char* at, const unsigned char* end, const unsigned char** tokenEnd) const {
+    const Index* const children = mChildren.data();
+    const int* const tokens = mTokens.data();
+    const std::size_t columns = kByteClasses ? mColumns : 256;
+    int token = -1;
+    std::size_t node = 0;
+    for (const unsigned char* next = at; next < end;) {
+      const std::size_t column = kByteClasses ? mClassOf[*next++] : *next++;
+      node = children[node * columns + column];
+      if (node == 0) break;
+      if (tokens[node] >= 0) {
+        token = tokens[node];
+        *tokenEnd = next;
+      }
+    }
+    return token;
+  }
+
   std::vector<Index> mChildren;
   std::vector<int> mTokens;
   std::uint8_t mClassOf[256];

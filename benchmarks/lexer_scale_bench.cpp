@@ -176,7 +176,9 @@ void AhoCorasickBuild(benchmark::State& state) {
     if (!peer->Available()) return state.SkipWithError("the crate refused to build the automaton");
   }
 }
-template <bool kDfa>
+// The crate's automaton over the text: its matches folded as a Stream, or
+// with the gaps between them as runs.
+template <bool kDfa, bool kItems>
 void AhoCorasickScan(benchmark::State& state) {
   if (!AhoCorasick::Built()) return state.SkipWithError(tevrin_bench::kNoAhoCorasick);
   if (!Ready(state)) return;
@@ -184,21 +186,13 @@ void AhoCorasickScan(benchmark::State& state) {
   const AhoCorasick peer(kDfa, Patterns(state.range(0)));
   const std::size_t heap = HeapInUse() - before;
   if (!peer.Available()) return state.SkipWithError("the crate refused to build the automaton");
-  Measure(state, kDfa ? "aho.dfa" : "aho.nfa", heap,
-          [&](const std::string& text) { return peer.Run(text.data(), text.size()); });
-  state.counters["crate_heap"] = static_cast<double>(peer.CrateHeap());
-}
-
-template <bool kDfa>
-void AhoCorasickItems(benchmark::State& state) {
-  if (!AhoCorasick::Built()) return state.SkipWithError(tevrin_bench::kNoAhoCorasick);
-  if (!Ready(state)) return;
-  const std::size_t before = HeapInUse();
-  const AhoCorasick peer(kDfa, Patterns(state.range(0)));
-  const std::size_t heap = HeapInUse() - before;
-  if (!peer.Available()) return state.SkipWithError("the crate refused to build the automaton");
-  MeasureItems(state, kDfa ? "aho.dfa" : "aho.nfa", heap,
-               [&](const std::string& text) { return peer.Items(text.data(), text.size()); });
+  const char* const form = kDfa ? "aho.dfa" : "aho.nfa";
+  if constexpr (kItems) {
+    MeasureItems(state, form, heap, [&](const std::string& text) { return peer.Items(text.data(), text.size()); });
+  } else {
+    Measure(state, form, heap, [&](const std::string& text) { return peer.Run(text.data(), text.size()); });
+    state.counters["crate_heap"] = static_cast<double>(peer.CrateHeap());
+  }
 }
 
 template <typename Index>
@@ -240,12 +234,12 @@ const int kRegistered = [] {
   benchmark::RegisterBenchmark("Lexer.Scale/aho.nfa.build", AhoCorasickBuild<false>)->Apply(Timed);
   benchmark::RegisterBenchmark("Lexer.Scale/simplex.buffer", SimpLexBuffer)->Apply(Sizes);
   benchmark::RegisterBenchmark("Lexer.Scale/simplex.scan", SimpLexScan)->Apply(Sizes);
-  benchmark::RegisterBenchmark("Lexer.Scale/aho.dfa", AhoCorasickScan<true>)->Apply(Sizes);
-  benchmark::RegisterBenchmark("Lexer.Scale/aho.nfa", AhoCorasickScan<false>)->Apply(Sizes);
+  benchmark::RegisterBenchmark("Lexer.Scale/aho.dfa", AhoCorasickScan<true, false>)->Apply(Sizes);
+  benchmark::RegisterBenchmark("Lexer.Scale/aho.nfa", AhoCorasickScan<false, false>)->Apply(Sizes);
   benchmark::RegisterBenchmark("Lexer.Scale/trie", [](benchmark::State& s) { Trie(s, false); })->Apply(Sizes);
   benchmark::RegisterBenchmark("Lexer.Scale/simplex.scan.items", SimpLexScanItems)->Apply(Sizes);
-  benchmark::RegisterBenchmark("Lexer.Scale/aho.dfa.items", AhoCorasickItems<true>)->Apply(Sizes);
-  benchmark::RegisterBenchmark("Lexer.Scale/aho.nfa.items", AhoCorasickItems<false>)->Apply(Sizes);
+  benchmark::RegisterBenchmark("Lexer.Scale/aho.dfa.items", AhoCorasickScan<true, true>)->Apply(Sizes);
+  benchmark::RegisterBenchmark("Lexer.Scale/aho.nfa.items", AhoCorasickScan<false, true>)->Apply(Sizes);
   benchmark::RegisterBenchmark("Lexer.Scale/trie.items", [](benchmark::State& s) {
     Trie(s, true);
   })->Apply(Sizes);

@@ -182,6 +182,14 @@ struct Input {
   bool padded;           // whether the text has been read to its end
 };
 
+// An empty buffer over `text`: the scanner's first YYFILL reads into it.
+void Start(Input& in, const char* text, std::size_t length) {
+  in.source = reinterpret_cast<const unsigned char*>(text);
+  in.sourceEnd = in.source + length;
+  in.limit = in.buffer + kRoom;
+  in.padded = false;
+}
+
 // Moves the unfinished lexeme from `token` to the start of the buffer and
 // reads up to 4 KiB behind it, padding the buffer after the last read. False
 // when the padding is already there (the scanner never asks then, since
@@ -211,10 +219,7 @@ bool Refill(Input& in, const unsigned char* token) {
 tevrin_bench::Stream tevrin_bench::Re2cScan${SET}(const char* text, std::size_t length) {
   Stream stream;
   Input in;
-  in.source = reinterpret_cast<const unsigned char*>(text);
-  in.sourceEnd = in.source + length;
-  in.limit = in.buffer + kRoom;
-  in.padded = false;
+  Start(in, text, length);
   unsigned char* limit = in.limit;
   unsigned char* cursor = limit;
   unsigned char* marker = limit;
@@ -243,10 +248,7 @@ ${re2c_rules}      [^] {
 tevrin_bench::ItemStream tevrin_bench::Re2cItems${SET}(const char* text, std::size_t length) {
   ItemMerger items;
   Input in;
-  in.source = reinterpret_cast<const unsigned char*>(text);
-  in.sourceEnd = in.source + length;
-  in.limit = in.buffer + kRoom;
-  in.padded = false;
+  Start(in, text, length);
   unsigned char* limit = in.limit;
   unsigned char* cursor = limit;
   unsigned char* marker = limit;
