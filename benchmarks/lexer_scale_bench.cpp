@@ -188,7 +188,8 @@ void AhoCorasickScan(benchmark::State& state) {
   if (!peer.Available()) return state.SkipWithError("the crate refused to build the automaton");
   const char* const form = kDfa ? "aho.dfa" : "aho.nfa";
   if constexpr (kItems) {
-    MeasureItems(state, form, heap, [&](const std::string& text) { return peer.Items(text.data(), text.size()); });
+    MeasureItems(state, form, heap,
+                 [&](const std::string& text) { return peer.Items(text.data(), text.size()); });
   } else {
     Measure(state, form, heap, [&](const std::string& text) { return peer.Run(text.data(), text.size()); });
     state.counters["crate_heap"] = static_cast<double>(peer.CrateHeap());
