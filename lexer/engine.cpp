@@ -12,6 +12,7 @@
 #include <cstdio>     // std::fprintf, the message of a change not announced
 #include <cstdlib>    // std::abort
 #include <cstring>    // std::memchr, std::memcmp
+#include <iterator>   // std::begin, std::end
 #include <numeric>    // std::iota
 #include <stdexcept>  // std::length_error, a list beyond the engine's 32-bit numbers
 
@@ -277,7 +278,13 @@ std::uint32_t SimpLex::Engine::ChildOf(const std::vector<Slot>& slots, std::uint
 }
 
 SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
-    : generation(gen), count(patterns.Count()), classOf(), startsPattern(), startCount(0), startBytes() {
+    : generation(gen),
+      count(patterns.Count()),
+      classOf(),
+      startsPattern(),
+      startCount(0),
+      startBytes(),
+      startPairs() {
   CheckListLimits(patterns);
   const Texts texts = ReadTexts(patterns);
   pathStart.assign(std::size_t{count} + 1, 0);
@@ -313,7 +320,8 @@ SimpLex::Engine::Engine(OutOfOrder verdict, std::uint64_t gen)
       classOf(),
       startsPattern(),
       startCount(0),
-      startBytes() {}
+      startBytes(),
+      startPairs() {}
 
 // Byte classes: the bytes that input can match in some pattern, numbered
 // from 1 in byte order; every other byte shares class 0, on which nothing
@@ -381,7 +389,8 @@ void SimpLex::Engine::DescribeNodes(const std::vector<Laid>& order, const std::v
   }
 }
 
-// The bytes that begin a pattern: the root's children.
+// The bytes that begin a pattern, the root's children, and the pairs of
+// bytes that may.
 void SimpLex::Engine::FindStarts() {
   for (unsigned int byte = 1; byte < 256; ++byte) {
     if (classOf[byte] == 0 || slots[classOf[byte]].check != kRoot) continue;
@@ -390,6 +399,18 @@ void SimpLex::Engine::FindStarts() {
     ++startCount;
   }
   for (unsigned int i = startCount; i != 0 && i < kVectorStarts; ++i) startBytes[i] = startBytes[i - 1];
+  std::fill(std::begin(startPairs), std::end(startPairs), std::uint64_t{0});
+  for (unsigned int first = 1; first < 256; ++first) {
+    if (!startsPattern[first]) continue;
+    const std::uint32_t node = classOf[first];
+    // A pattern of this one character completes whatever follows.
+    const bool alone = slots[node].base < 0 || nodes[node].failRecord != kNone;
+    for (unsigned int second = 0; second < 256; ++second) {
+      if (!alone && (classOf[second] == 0 || ChildOf(slots, node, classOf[second]) == kNone)) continue;
+      const unsigned int pair = first | second << 8;
+      startPairs[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+    }
+  }
 }
 
 // The pending node of each (record, length) that names one.
@@ -466,7 +487,8 @@ SimpLex::Engine::Engine(InOrder known, std::uint64_t gen)
       classOf(),
       startsPattern(),
       startCount(0),
-      startBytes() {}
+      startBytes(),
+      startPairs() {}
 
 const SimpLex::Engine* SimpLex::Engine::Rebuild(SimpLex& lexer) {
   const CVArray& patterns = lexer.mPatterns;

@@ -174,14 +174,18 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   static void Advance(ScanCursor& cursor, const char* held, std::size_t heldLength, std::size_t stop,
                       std::size_t length);
 
-  /// Finds, from idle, the next byte that begins a pattern: the bytes
-  /// before it pass through. Made once per scan, so that what it compares
-  /// with stays in registers. Up to kVectorStarts such bytes are compared
-  /// 16 at a time where the compiler offers SSE2; more, and the last few
-  /// bytes, go through the table.
+  /// Finds, from idle, the next position where a pattern may begin: the
+  /// bytes before it pass through. Made once per scan, so that what it
+  /// compares with stays in registers. A position qualifies by its byte and
+  /// the next (startPairs), or by its byte alone when it is the last: a
+  /// common first byte whose pattern rarely follows costs no walk. Up to
+  /// kVectorStarts first bytes are found 16 at a time where the compiler
+  /// offers SSE2, their pairs then checked; more go byte by byte through
+  /// the pairs.
   class StartSearch {
    public:
-    explicit StartSearch(const Engine& engine) : mStartsPattern(engine.startsPattern) {
+    explicit StartSearch(const Engine& engine)
+        : mStartsPattern(engine.startsPattern), mStartPairs(engine.startPairs) {
 #if defined(__SSE2__) && defined(__GNUC__)
       mVector = engine.startCount <= kVectorStarts;
       for (unsigned int i = 0; i < kVectorStarts; ++i)
@@ -197,17 +201,29 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
           __m128i found = _mm_cmpeq_epi8(bytes, mWanted[0]);
           for (unsigned int i = 1; i < kVectorStarts; ++i)
             found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, mWanted[i]));
-          const int mask = _mm_movemask_epi8(found);
-          if (mask != 0) return p + __builtin_ctz(static_cast<unsigned int>(mask));
+          // Every bit stands before the block's end, so before `end`.
+          for (unsigned int mask = static_cast<unsigned int>(_mm_movemask_epi8(found)); mask != 0;
+               mask &= mask - 1) {
+            const unsigned char* const at = p + __builtin_ctz(mask);
+            if (end - at < 2 || PairBegins(at)) return at;
+          }
         }
       }
 #endif
-      while (p != end && !mStartsPattern[*p]) ++p;
+      for (; end - p >= 2; ++p)
+        if (mStartsPattern[*p] && PairBegins(p)) return p;
+      if (p != end && !mStartsPattern[*p]) ++p;
       return p;
     }
 
    private:
+    bool PairBegins(const unsigned char* at) const {
+      const unsigned int pair = at[0] | static_cast<unsigned int>(at[1]) << 8;
+      return (mStartPairs[pair >> 6] >> (pair & 63)) & 1;
+    }
+
     const bool* mStartsPattern;
+    const std::uint64_t* mStartPairs;
 #if defined(__SSE2__) && defined(__GNUC__)
     bool mVector;
     __m128i mWanted[kVectorStarts];
@@ -238,6 +254,10 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   bool startsPattern[256];
   unsigned int startCount;
   unsigned char startBytes[kVectorStarts];
+  /// A bit per pair of bytes (first | second << 8): whether a pattern may
+  /// begin with that byte followed by that one, its first two characters,
+  /// or its only one followed by any.
+  std::uint64_t startPairs[1024];
   std::vector<Slot> slots;  ///< the double array; every node's base + any class is in range
   std::vector<Node> nodes;  ///< by slot; meaningful for the nodes with children
   /// By slot, for the nodes with children: mPatternIndex while pending

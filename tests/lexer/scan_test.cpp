@@ -111,6 +111,22 @@ TEST(SimpLexScanTest, GivesTheOutputStreamAsTokensAndRunsWithTheStateOfInput) {
        std::string("[\0\xff]<1>[\x80]", 10),
        {0, 0}},
       {"more tokens than a batch holds", {{"b", 7}}, "", std::string(300, 'b'), Repeat("<7>", 300), {0, 0}},
+      // A first byte that is common where its pattern is rare: the positions
+      // of the 't' that no 'h' follows are skipped, a pattern of one
+      // character matches before any byte, and a 't' that ends the text
+      // waits for the next call.
+      {"first bytes whose pattern does not follow",
+       {{"the", 1}},
+       "",
+       "tatotutxtytztqtrthe t",
+       "[tatotutxtytztqtr]<1>[ ]",
+       {0, 1}},
+      {"a pattern of one character among them",
+       {{"the", 1}, {"x", 2}},
+       "",
+       "tqtqtqtqtqtqtqtqtxthex",
+       "[tqtqtqtqtqtqtqtqt]<2><1><2>",
+       {0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
