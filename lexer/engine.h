@@ -187,7 +187,9 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
     explicit StartSearch(const Engine& engine)
         : mStartsPattern(engine.startsPattern), mStartPairs(engine.startPairs) {
 #if defined(__SSE2__) && defined(__GNUC__)
-      mVector = engine.startCount <= kVectorStarts;
+      // With no byte to look for (every pattern begins with NUL, which never
+      // matches) the vectors would look for NUL: the table finds none.
+      mVector = engine.startCount != 0 && engine.startCount <= kVectorStarts;
       for (unsigned int i = 0; i < kVectorStarts; ++i)
         mWanted[i] = _mm_set1_epi8(static_cast<char>(engine.startBytes[i]));
 #endif

@@ -29,10 +29,11 @@ using lexer_test::SinkItem;
 using lexer_test::State;
 using PatternList = std::vector<std::pair<std::string, int>>;
 
-// A lexer without call backs, its patterns added in order.
+// A lexer without call backs, its patterns added in order, NULs inside
+// them kept.
 std::unique_ptr<ScriptedLexer> MakeLexer(Log* log, const PatternList& patterns) {
   std::unique_ptr<ScriptedLexer> lexer(new ScriptedLexer(log, nullptr, nullptr));
-  for (const auto& p : patterns) lexer->Add(p.first.c_str(), p.second);
+  for (const auto& p : patterns) lexer->Add(lexer_test::TextOf(p.first), p.second);
   return lexer;
 }
 
@@ -121,6 +122,12 @@ TEST(SimpLexScanTest, GivesTheOutputStreamAsTokensAndRunsWithTheStateOfInput) {
        "tatotutxtytztqtrthe t",
        "[tatotutxtytztqtr]<1>[ ]",
        {0, 1}},
+      {"no byte begins a pattern: a NUL at the end passes",
+       {{std::string(1, '\0'), 1}},
+       "",
+       std::string(31, 'x') + '\0',
+       "[" + std::string(31, 'x') + '\0' + "]",
+       {0, 0}},
       {"a pattern of one character among them",
        {{"the", 1}, {"x", 2}},
        "",
