@@ -171,8 +171,9 @@ class TEVRIN_EXPORT SimpLex {
   /// as the input allows: it ends at a token, at the end of the call, or
   /// where characters given back from a match pending when the call began
   /// (they lie in that pattern's text) meet the new ones. The characters and
-  /// the record are valid during the sink's call. From idle, the bytes that
-  /// begin no pattern are skipped at the speed of a memory search. Calls no
+  /// the record are valid during the sink's call. From idle, positions where
+  /// no pattern can begin (judged by their byte and the next) are skipped at
+  /// the speed of a memory search. Calls no
   /// virtual function and allocates nothing, except to build the matching
   /// engine as Input does (when that fails, std::bad_alloc reaches the
   /// caller with the lexer unchanged). A null `text` does nothing.
