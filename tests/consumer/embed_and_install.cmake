@@ -12,7 +12,8 @@ file(REMOVE_RECURSE ${WORK_DIR})
 tevrin_run(${CMAKE_COMMAND} -S ${CMAKE_CURRENT_LIST_DIR}/embedder -B ${build} -G ${GENERATOR}
     -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
     -DCMAKE_BUILD_TYPE=Release
-    -DTEVRIN_SOURCE_DIR=${SOURCE_DIR})
+    -DTEVRIN_SOURCE_DIR=${SOURCE_DIR}
+    -DTEVRIN_CONSUMER_MAIN=${CMAKE_CURRENT_LIST_DIR}/project/main.cpp)
 tevrin_run(${CMAKE_COMMAND} --build ${build})
 tevrin_run(${build}/embedder)
 
