@@ -562,6 +562,10 @@ struct DeclaresNarrow<T, std::void_t<decltype(&T::Narrow)>>
     : std::integral_constant<
           bool, std::is_same<decltype(&T::Narrow), void* (T::*)(int) const>::value ||
                     std::is_same<decltype(&T::Narrow), void* (T::*)(int) const noexcept>::value> {};
+
+// NarrowTo's result: T*, or const T* for a const From.
+template <class T, class From>
+using NarrowedPointer = typename std::conditional<std::is_const<From>::value, const T*, T*>::type;
 }  // namespace TevrinDetail
 /// \endcond
 
@@ -583,7 +587,7 @@ struct DeclaresNarrow<T, std::void_t<decltype(&T::Narrow)>>
 /// base would pass for a T.
 /// \relates NarrowInstance
 template <class T, class From>
-typename std::conditional<std::is_const<From>::value, const T*, T*>::type NarrowTo(From* object) {
+TevrinDetail::NarrowedPointer<T, From> NarrowTo(From* object) {
   using Plain = typename std::remove_cv<From>::type;
   static_assert(TevrinDetail::AnswersNarrow<From>::value,
                 "NarrowTo<T>(object): object must point to a class that answers Narrow(int) const, "
@@ -598,7 +602,7 @@ typename std::conditional<std::is_const<From>::value, const T*, T*>::type Narrow
   if constexpr (TevrinDetail::AnswersNarrow<From>::value && TevrinDetail::HasNarrowIdentity<T>::value &&
                 std::is_base_of<Plain, T>::value && TevrinDetail::DeclaresNarrow<T>::value) {
     if (object == nullptr || object->Narrow(T::GetNarrowInstanceID()) == nullptr) return nullptr;
-    return static_cast<typename std::conditional<std::is_const<From>::value, const T*, T*>::type>(object);
+    return static_cast<TevrinDetail::NarrowedPointer<T, From>>(object);
   } else {
     return nullptr;
   }
