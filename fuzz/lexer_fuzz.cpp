@@ -232,7 +232,7 @@ class LexerFuzz {
     for (unsigned int k = 0; k < length; ++k) text.push_back(Character());
     if (code < 7) text = text.c_str();
     const int token = static_cast<int>(mIn.Below(64)) - 8;
-    pair.lexer->Add(lexer_test::TextOf(text), token);
+    pair.lexer->Add(tevrin_test::WithBytes(text), token);
     pair.plain->Add(text, token);
     Check(l);
   }
@@ -248,7 +248,7 @@ class LexerFuzz {
       std::string text;
       const unsigned int length = mIn.Below(7);
       for (unsigned int k = 0; k < length; ++k) text.push_back(Character());
-      batch.push_back({lexer_test::TextOf(text), static_cast<int>(mIn.Below(64)) - 8});
+      batch.push_back({tevrin_test::WithBytes(text), static_cast<int>(mIn.Below(64)) - 8});
       texts.push_back(text);
     }
     if (pair.plain->PatternCount() + size > kMostPatterns) return;
@@ -326,7 +326,7 @@ class LexerFuzz {
     for (unsigned int k = 0; k < length; ++k) text.push_back(Character());
     if (pair.plain->PatternCount() == 0) return;
     const lexer_test::ListChange change = lexer_test::PickChange(pick, pair.plain->PatternCount());
-    pair.lexer->Change(change, lexer_test::TextOf(text));
+    pair.lexer->Change(change, tevrin_test::WithBytes(text));
     pair.plain->Change(change, text);
     Check(l);
   }

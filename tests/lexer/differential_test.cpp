@@ -299,7 +299,7 @@ class Run {
     if (!mInput.empty()) mChanged = true;
     mBuildDue = true;
     mAdded.emplace_back(text, token);
-    mLexer->Add(lexer_test::TextOf(text), token);
+    mLexer->Add(tevrin_test::WithBytes(text), token);
     mPlain->Add(text, token);
     mTrace += " add(" + Printable(text) + "," + std::to_string(token) + ")";
   }
@@ -329,7 +329,7 @@ class Run {
     const int length = Between(1, mOptions.longestPattern);
     for (int i = 0; i < length; ++i)
       text += mLetters[static_cast<std::size_t>(Between(0, static_cast<int>(mLetters.size()) - 1))];
-    mLexer->Change(change, lexer_test::TextOf(text));
+    mLexer->Change(change, tevrin_test::WithBytes(text));
     mPlain->Change(change, text);
     mTrace +=
         " change(" + std::to_string(change.first) + "," +
@@ -589,8 +589,8 @@ TEST(SimpLexDifferentialTest, AddPatternsGivesWhatAddPatternForEachRecordGives) 
     const int held = between(0, 12);
     for (int i = 0; i < held; ++i) {
       const std::string t = text();
-      bulk.Add(lexer_test::TextOf(t), i);
-      one.Add(lexer_test::TextOf(t), i);
+      bulk.Add(tevrin_test::WithBytes(t), i);
+      one.Add(tevrin_test::WithBytes(t), i);
       plain.Add(t, i);
       trace += " add(" + t + ")";
     }
@@ -599,8 +599,8 @@ TEST(SimpLexDifferentialTest, AddPatternsGivesWhatAddPatternForEachRecordGives) 
                                     static_cast<unsigned int>(between(0, 1000))};
       const lexer_test::ListChange change = lexer_test::PickChange(pick, one.PatternCount());
       const std::string t = text() + "a";
-      bulk.Change(change, lexer_test::TextOf(t));
-      one.Change(change, lexer_test::TextOf(t));
+      bulk.Change(change, tevrin_test::WithBytes(t));
+      one.Change(change, tevrin_test::WithBytes(t));
       plain.Change(change, t);
       trace += " change";
     }
@@ -621,7 +621,7 @@ TEST(SimpLexDifferentialTest, AddPatternsGivesWhatAddPatternForEachRecordGives) 
       trace += " state";
     }
     std::vector<SimpLex::Pattern> batch;
-    for (int i = between(0, 20); i > 0; --i) batch.push_back({lexer_test::TextOf(text()), 100 + i});
+    for (int i = between(0, 20); i > 0; --i) batch.push_back({tevrin_test::WithBytes(text()), 100 + i});
     bulk.AddBatch(batch.data(), batch.size());
     for (const SimpLex::Pattern& record : batch) {
       one.Add(record.mText, record.mToken);
@@ -637,7 +637,6 @@ TEST(SimpLexDifferentialTest, AddPatternsGivesWhatAddPatternForEachRecordGives) 
 
     ASSERT_EQ(bulk.PatternCount(), one.PatternCount()) << "seed " << seed << trace;
     for (unsigned int i = 0; i < one.PatternCount(); ++i) {
-      ASSERT_EQ(&bulk.PatternAt(i) == &one.PatternAt(i), false);
       ASSERT_TRUE(bulk.PatternAt(i).mText.View() == one.PatternAt(i).mText.View() &&
                   bulk.PatternAt(i).mToken == one.PatternAt(i).mToken)
           << "seed " << seed << " record " << i << trace;

@@ -145,7 +145,7 @@ TEST(SimpLexTest, CharactersAreEightBitValuesAndNulNeverMatches) {
 // matches such a text up to its first NUL and never completes it, on the
 // engine, by the plain procedure from a written state, and by buffer alike.
 TEST(SimpLexTest, ATextWithNulInsideIsMatchedUpToTheNulAndNeverCompletes) {
-  using lexer_test::TextOf;
+  using tevrin_test::WithBytes;
   struct Case {
     const char* name;
     PatternList patterns;  // texts taken whole, NUL included
@@ -189,7 +189,7 @@ TEST(SimpLexTest, ATextWithNulInsideIsMatchedUpToTheNulAndNeverCompletes) {
       SCOPED_TRACE(byBuffer ? "buffer" : "per character");
       Log log;
       RecordingLexer lexer(&log);
-      for (const auto& p : c.patterns) lexer.Add(TextOf(p.first), p.second);
+      for (const auto& p : c.patterns) lexer.Add(WithBytes(p.first), p.second);
       lexer.SetState(c.written);
       if (byBuffer)
         lexer.FeedBuffer(c.input);
@@ -1298,7 +1298,7 @@ TEST(SimpLexTest, AFailedAssignmentKeepsNoEngineOfTheSourceOnceTheCountIsBack) {
   // The source's engine describes "ab" (1) and "cd" (3), in that order. A
   // target that keeps a leading part of them and is then given patterns
   // until it has as many records again must lex with its own records.
-  tevrin_test::SweepAllocationFailures([](tevrin_test::FailurePoint& fp) {
+  const std::size_t points = tevrin_test::SweepAllocationFailures([](tevrin_test::FailurePoint& fp) {
     Log log;
     RecordingLexer source(&log);
     AddAll(source, {{"cd", 3}, {"ab", 1}});
@@ -1321,6 +1321,7 @@ TEST(SimpLexTest, AFailedAssignmentKeepsNoEngineOfTheSourceOnceTheCountIsBack) {
     fresh.FeedBuffer(text);
     EXPECT_EQ(log.All(), freshLog.All());
   });
+  EXPECT_GT(points, 0u);  // the assignment's copies of the records fail
 }
 
 }  // namespace

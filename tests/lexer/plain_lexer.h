@@ -205,7 +205,8 @@ class ScriptedLexer : public SimpLex {
       case Action::kChange:
         if (mPatterns.Count() == 0) break;
         mAllocating = true;
-        Change(PickChange(action.pick, mPatterns.Count()), TextOf(std::string(action.text, action.length)));
+        Change(PickChange(action.pick, mPatterns.Count()),
+               tevrin_test::WithBytes(std::string(action.text, action.length)));
         break;
     }
   }

@@ -4,11 +4,11 @@
 #define TEVRIN_TESTS_RECORDING_LEXER_H
 
 #include <cstddef>  // std::size_t
-#include <cstring>  // std::memcpy
 #include <string>
 #include <utility>  // std::pair
 #include <vector>
 
+#include "string_probe.h"
 #include "tevrin/lexer.h"
 
 namespace lexer_test {
@@ -59,14 +59,6 @@ struct Log {
     return text;
   }
 };
-
-// A string holding all of `text`, NUL included: a KXString of its length
-// written through Access(false), the only way a NUL gets inside one.
-inline Tevrin33::KXString TextOf(const std::string& text) {
-  Tevrin33::KXString string(std::string(text.size(), 'x').c_str());
-  if (!text.empty()) std::memcpy(string.Access(false), text.data(), text.size());
-  return string;
-}
 
 // A SimpLex that writes to a Log and opens its protected side to the tests.
 class RecordingLexer : public SimpLex {

@@ -27,13 +27,14 @@ using lexer_test::PlainLexer;
 using lexer_test::ScriptedLexer;
 using lexer_test::SinkItem;
 using lexer_test::State;
+using lexer_test::Times;
 using PatternList = std::vector<std::pair<std::string, int>>;
 
 // A lexer without call backs, its patterns added in order, NULs inside
 // them kept.
 std::unique_ptr<ScriptedLexer> MakeLexer(Log* log, const PatternList& patterns) {
   std::unique_ptr<ScriptedLexer> lexer(new ScriptedLexer(log, nullptr, nullptr));
-  for (const auto& p : patterns) lexer->Add(lexer_test::TextOf(p.first), p.second);
+  for (const auto& p : patterns) lexer->Add(tevrin_test::WithBytes(p.first), p.second);
   return lexer;
 }
 
@@ -47,12 +48,6 @@ std::string Show(const std::vector<SinkItem>& items) {
       text += "[" + std::string(item.chars, item.count) + "]";
   }
   return text;
-}
-
-std::string Repeat(const std::string& text, std::size_t times) {
-  std::string result;
-  for (std::size_t i = 0; i < times; ++i) result += text;
-  return result;
 }
 
 bool Inside(const char* chars, std::size_t count, const char* begin, std::size_t length) {
@@ -111,7 +106,7 @@ TEST(SimpLexScanTest, GivesTheOutputStreamAsTokensAndRunsWithTheStateOfInput) {
                    5),
        std::string("[\0\xff]<1>[\x80]", 10),
        {0, 0}},
-      {"more tokens than a batch holds", {{"b", 7}}, "", std::string(300, 'b'), Repeat("<7>", 300), {0, 0}},
+      {"more tokens than a batch holds", {{"b", 7}}, "", std::string(300, 'b'), Times("<7>", 300), {0, 0}},
       // A first byte that is common where its pattern is rare: the positions
       // of the 't' that no 'h' follows are skipped, a pattern of one
       // character matches before any byte, and a 't' that ends the text
@@ -196,7 +191,7 @@ TEST(SimpLexScanTest, FinishSettlesAsFlushDoes) {
        {{longRun + "b", 1}, {"a", 2}},
        longRun.substr(1),
        {0, 0},
-       Repeat("<2>", 19)},
+       Times("<2>", 19)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -487,8 +482,8 @@ TEST(SimpLexScanTest, MatchesTheModelOnTheWorstCases) {
 // then Flush and Finish, against the model; the state after the calls is
 // beside each case.
 TEST(SimpLexScanTest, TheBackwardPassDecidesTheEndOfACallAndItsHeldCharactersAsTheModel) {
-  const PatternList patterns = {{Repeat("ab", 20) + "c", 1}, {"b", 2}, {"c", 3}};
-  const std::string prefix = Repeat("ab", 60);
+  const PatternList patterns = {{Times("ab", 20) + "c", 1}, {"b", 2}, {"c", 3}};
+  const std::string prefix = Times("ab", 60);
   const auto pieces = [](const std::string& text, std::size_t size) {
     std::vector<std::string> calls;
     for (std::size_t at = 0; at < text.size(); at += size) calls.push_back(text.substr(at, size));
@@ -550,13 +545,13 @@ TEST(SimpLexScanTest, TheBackwardPassDecidesTheEndOfACallAndItsHeldCharactersAsT
 TEST(SimpLexScanTest, AWindowEndingShortOfTheTextDecidesItsLastPositionsAsTheModel) {
   const std::size_t l = 600;
   const std::pair<PatternList, std::string> families[] = {
-      {{{"a", 1}, {Repeat("a", l) + "b", 2}}, "a"},         // restart after a short match
-      {{{Repeat("ab", l / 2) + "c", 1}, {"b", 2}}, "ab"}};  // alternating near-miss
+      {{{"a", 1}, {Times("a", l) + "b", 2}}, "a"},         // restart after a short match
+      {{{Times("ab", l / 2) + "c", 1}, {"b", 2}}, "ab"}};  // alternating near-miss
   for (const auto& family : families) {
     const PatternList& patterns = family.first;
     // The first window ends within l of the end, past it, and well short of it.
     for (const std::size_t length : {std::size_t{4400}, std::size_t{4650}, std::size_t{6000}}) {
-      const std::string text = Repeat(family.second, length / family.second.size());
+      const std::string text = Times(family.second, length / family.second.size());
       for (const bool scan : {false, true}) {
         SCOPED_TRACE(family.second + ", " + std::to_string(length) + (scan ? ", Scan" : ", Input"));
         Log log(1u << 14);

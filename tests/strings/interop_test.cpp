@@ -25,6 +25,7 @@ namespace {
 
 using Tevrin33::KXString;
 using tevrin_test::StringProbe;
+using tevrin_test::WithBytes;
 
 // ---- Which expressions compile ---------------------------------------------------
 
@@ -309,14 +310,6 @@ TEST(KXStringHash, EqualTextsHashEquallyAndKeyAnUnorderedMap) {
 
 // ---- One notion of text -----------------------------------------------------------
 
-// A string of bytes.size() characters whose buffer holds `bytes`, a NUL
-// included, as writes through Access(false) leave it.
-KXString WithBytes(std::string_view bytes) {
-  KXString s(std::string(bytes.size(), 'x').c_str());
-  std::memcpy(s.Access(false), bytes.data(), bytes.size());
-  return s;
-}
-
 // The model: a string's text is its buffer read as a C string (up to the
 // first NUL); two strings are == when their texts and lengths are equal.
 std::string TextOf(const KXString& s) {
@@ -435,7 +428,8 @@ TEST(KXStringThreeWay, DefaultedComparisonsOfAClassOrderByText) {
   for (const Person& p : ordered) names += std::string(p.name.View()) + " ";
   EXPECT_EQ(names, "alice bob carol mallory zed ");
 
-  const KXString a("a"), b("b");
+  // b's buffer is allocated first, so an address order would likely differ.
+  const KXString b("b"), a("a");
   EXPECT_TRUE((a <=> b) < 0) << "text order, not address order";
   EXPECT_TRUE((Person{KXString("x"), 1} <=> Person{KXString("x"), 2}) < 0);
   EXPECT_TRUE((Person{KXString("x"), 1} == Person{KXString("x"), 1})) << "separate buffers, one text";

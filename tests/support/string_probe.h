@@ -1,6 +1,11 @@
-// string_probe.h - read access to a KXString's representation for the tests and fuzz targets.
+// string_probe.h - read access to a KXString's representation, and strings with NULs inside, for the tests
+// and fuzz targets.
 #ifndef TEVRIN_TESTS_STRING_PROBE_H
 #define TEVRIN_TESTS_STRING_PROBE_H
+
+#include <cstring>  // std::memcpy
+#include <string>
+#include <string_view>
 
 #include "tevrin/strings.h"
 
@@ -15,6 +20,15 @@ class StringProbe : public Tevrin33::KXString {
   static unsigned int Capacity(const KXString& s) { return Rep(s).mCapacity; }
   static unsigned int RefCount(const KXString& s) { return Rep(s).mRefCount; }
 };
+
+// A string of bytes.size() characters whose buffer holds `bytes`, NULs
+// included: a string of that length written through Access(false), the only
+// way a NUL gets inside one.
+inline Tevrin33::KXString WithBytes(std::string_view bytes) {
+  Tevrin33::KXString s(std::string(bytes.size(), 'x').c_str());
+  if (!bytes.empty()) std::memcpy(s.Access(false), bytes.data(), bytes.size());
+  return s;
+}
 
 }  // namespace tevrin_test
 
