@@ -37,16 +37,15 @@ function(abidiff_run rc_var output_var)
   set(${output_var} "${output}" PARENT_SCOPE)
 endfunction()
 
-# report_change(<abidiff arguments>...): prints abidiff's report of a change,
-# then its leaf report, which names each changed type once (the first can
-# leave a change in a type out as reported elsewhere, e.g. a virtual function
-# added).
-function(report_change)
-  foreach(mode IN ITEMS "" --leaf-changes-only)
-    execute_process(COMMAND ${ABIDIFF} --suppressions ${SUPPRESSIONS} ${mode} ${ARGN}
-      OUTPUT_VARIABLE report ERROR_VARIABLE report)
-    message("${report}")
-  endforeach()
+# report_change(<report> <abidiff arguments>...): prints abidiff's report of
+# a change, then its leaf report, which names each changed type once (the
+# first can leave a change in a type out as reported elsewhere, e.g. a
+# virtual function added).
+function(report_change report)
+  message("${report}")
+  execute_process(COMMAND ${ABIDIFF} --suppressions ${SUPPRESSIONS} --leaf-changes-only ${ARGN}
+    OUTPUT_VARIABLE leaf ERROR_VARIABLE leaf)
+  message("${leaf}")
 endfunction()
 
 # baseline_soname(<file> <out-var>): the SONAME a baseline was written for.
@@ -90,7 +89,7 @@ if(MODE STREQUAL "check")
   # changed under one (a member added, a virtual function added, a size).
   abidiff_run(rc report --no-added-syms ${BASELINE} ${LIBRARY})
   if(NOT rc EQUAL 0)
-    report_change(--no-added-syms ${BASELINE} ${LIBRARY})
+    report_change("${report}" --no-added-syms ${BASELINE} ${LIBRARY})
     message(FATAL_ERROR "Incompatible change to the ABI of ${SONAME} (abidiff status ${rc}, its "
       "report above). ${policy}")
   endif()
@@ -137,7 +136,7 @@ if(MODE STREQUAL "history")
   endif()
   abidiff_run(rc report --no-added-syms ${WORK_DIR}/${first}.abi ${BASELINE})
   if(NOT rc EQUAL 0)
-    report_change(--no-added-syms ${WORK_DIR}/${first}.abi ${BASELINE})
+    report_change("${report}" --no-added-syms ${WORK_DIR}/${first}.abi ${BASELINE})
     message(FATAL_ERROR "The baseline of ${soname} changed incompatibly since its first version "
       "(commit ${first}), and the SONAME stayed (abidiff status ${rc}, its report above). ${policy}")
   endif()
