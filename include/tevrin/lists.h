@@ -599,8 +599,12 @@ TevrinDetail::NarrowedPointer<T, From> NarrowTo(From* object) {
   static_assert(TevrinDetail::DeclaresNarrow<T>::value,
                 "NarrowTo<T>: T declares no public Narrow of its own, so it would narrow as its base; "
                 "give T its own identity (TEVRIN_NARROWING_IDENTITY)");
-  if constexpr (TevrinDetail::AnswersNarrow<From>::value && TevrinDetail::HasNarrowIdentity<T>::value &&
-                std::is_base_of<Plain, T>::value && TevrinDetail::DeclaresNarrow<T>::value) {
+  // The body compiles only when every check above holds, so that a refused
+  // T gives those messages and no errors from the code below.
+  constexpr bool accepted = TevrinDetail::AnswersNarrow<From>::value &&
+                            TevrinDetail::HasNarrowIdentity<T>::value && std::is_base_of<Plain, T>::value &&
+                            TevrinDetail::DeclaresNarrow<T>::value;
+  if constexpr (accepted) {
     if (object == nullptr || object->Narrow(T::GetNarrowInstanceID()) == nullptr) return nullptr;
     return static_cast<TevrinDetail::NarrowedPointer<T, From>>(object);
   } else {
