@@ -12,7 +12,6 @@
 #include <cstdio>     // std::fprintf, the message of a change not announced
 #include <cstdlib>    // std::abort
 #include <cstring>    // std::memchr, std::memcmp
-#include <iterator>   // std::begin, std::end
 #include <numeric>    // std::iota
 #include <stdexcept>  // std::length_error, a list beyond the engine's 32-bit numbers
 
@@ -168,7 +167,6 @@ struct SimpLex::Engine::Layout {
   // By slot: the largest index among the records whose texts are longer
   // than the node's depth (see Engine::lastThrough).
   std::vector<std::uint32_t> lastThrough;
-  std::size_t size = 0;  // the slots in use: every base + any class is below it
 };
 
 // Lays the trie out breadth first from the root in slot 0. A node with one
@@ -177,8 +175,11 @@ struct SimpLex::Engine::Layout {
 // highest slot taken, so that no search ever scans the crowded low slots.
 // The root goes first, so its children land at base 0 and a byte's class is
 // its slot from idle. A node without children gets `leafBase(own record)`.
+// `withLastThrough`: whether to work out lastThrough, which only the
+// forward trie keeps.
 template <class LeafBase>
-SimpLex::Engine::Layout SimpLex::Engine::LayOut(const Keys& keys, unsigned int classes, LeafBase leafBase) {
+SimpLex::Engine::Layout SimpLex::Engine::LayOut(const Keys& keys, unsigned int classes, LeafBase leafBase,
+                                                bool withLastThrough) {
   const std::uint32_t ranks = static_cast<std::uint32_t>(keys.record.size());
   const std::size_t expected = TrieNodes(keys) + classes;
   CheckTableLimit(expected);
@@ -186,7 +187,7 @@ SimpLex::Engine::Layout SimpLex::Engine::LayOut(const Keys& keys, unsigned int c
   std::vector<Slot>& slots = layout.slots;
   slots.assign(expected, Slot{0, kNone});
   layout.ownOf.assign(expected, kNone);
-  layout.lastThrough.assign(expected, 0);
+  if (withLastThrough) layout.lastThrough.assign(expected, 0);
   layout.order.reserve(expected);
   layout.order.push_back(Laid{kRoot, 0, 0, ranks});
   const auto isFree = [&slots](std::size_t slot) {
@@ -210,8 +211,10 @@ SimpLex::Engine::Layout SimpLex::Engine::LayOut(const Keys& keys, unsigned int c
         through = std::max(through, keys.record[begin]);
       }
     }
-    for (std::uint32_t i = begin; i < node.end; ++i) through = std::max(through, keys.record[i]);
-    layout.lastThrough[node.slot] = through;
+    if (withLastThrough) {
+      for (std::uint32_t i = begin; i < node.end; ++i) through = std::max(through, keys.record[i]);
+      layout.lastThrough[node.slot] = through;
+    }
     if (begin == node.end) {
       // Pending without children (every character fails here, and base 0
       // finds only the root's children, never one of this node), or a leaf.
@@ -246,7 +249,7 @@ SimpLex::Engine::Layout SimpLex::Engine::LayOut(const Keys& keys, unsigned int c
       const std::size_t grown = std::max(size, 2 * slots.size());
       slots.resize(grown, Slot{0, kNone});
       layout.ownOf.resize(grown, kNone);
-      layout.lastThrough.resize(grown, 0);
+      if (withLastThrough) layout.lastThrough.resize(grown, 0);
     }
     slots[node.slot].base = static_cast<std::int32_t>(base);
     for (std::size_t c = 0; c < childClasses.size(); ++c) {
@@ -259,32 +262,16 @@ SimpLex::Engine::Layout SimpLex::Engine::LayOut(const Keys& keys, unsigned int c
   // Sized for the nodes; free slots between them may have grown the table.
   slots.resize(size);
   layout.ownOf.resize(size);
-  layout.lastThrough.resize(size);
+  if (withLastThrough) layout.lastThrough.resize(size);
   if (slots.capacity() > size + size / 16) {
     slots.shrink_to_fit();
     layout.lastThrough.shrink_to_fit();
   }
-  layout.size = size;
   return layout;
 }
 
-// The child of `node` by `byteClass` in `slots`, or kNone.
-std::uint32_t SimpLex::Engine::ChildOf(const std::vector<Slot>& slots, std::uint32_t node,
-                                       std::uint8_t byteClass) {
-  const std::int32_t base = slots[node].base;
-  if (base < 0) return kNone;
-  const std::uint32_t child = static_cast<std::uint32_t>(base) + byteClass;
-  return slots[child].check == node ? child : kNone;
-}
-
 SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
-    : generation(gen),
-      count(patterns.Count()),
-      classOf(),
-      startsPattern(),
-      startCount(0),
-      startBytes(),
-      startPairs() {
+    : generation(gen), count(patterns.Count()), classOf(), startsPattern(), startCount(0), startBytes() {
   CheckListLimits(patterns);
   const Texts texts = ReadTexts(patterns);
   pathStart.assign(std::size_t{count} + 1, 0);
@@ -296,7 +283,8 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
     // The forward trie; its keys and layout are gone before the reversed
     // texts' are made, so that the build's peak holds one of each.
     const Keys keys = SortedKeys(texts, classOf, false);
-    Layout layout = LayOut(keys, classes, [](std::uint32_t own) { return ~static_cast<std::int32_t>(own); });
+    Layout layout = LayOut(
+        keys, classes, [](std::uint32_t own) { return ~static_cast<std::int32_t>(own); }, true);
     slots = std::move(layout.slots);
     lastThrough = std::move(layout.lastThrough);
     DescribeNodes(layout.order, keys.record, layout.ownOf);
@@ -320,8 +308,7 @@ SimpLex::Engine::Engine(OutOfOrder verdict, std::uint64_t gen)
       classOf(),
       startsPattern(),
       startCount(0),
-      startBytes(),
-      startPairs() {}
+      startBytes() {}
 
 // Byte classes: the bytes that input can match in some pattern, numbered
 // from 1 in byte order; every other byte shares class 0, on which nothing
@@ -349,7 +336,6 @@ void SimpLex::Engine::DescribeNodes(const std::vector<Laid>& order, const std::v
   const std::size_t size = slots.size();
   nodes.assign(size, Node{kNone, 1, kRoot, 0});
   firstOf.assign(size, kNone);
-  if (nodes.capacity() > size + size / 16) nodes.shrink_to_fit();
   std::vector<std::uint32_t> depthOf(size, 0);
   for (const Laid& laid : order) {
     depthOf[laid.slot] = laid.depth;
@@ -399,7 +385,7 @@ void SimpLex::Engine::FindStarts() {
     ++startCount;
   }
   for (unsigned int i = startCount; i != 0 && i < kVectorStarts; ++i) startBytes[i] = startBytes[i - 1];
-  std::fill(std::begin(startPairs), std::end(startPairs), std::uint64_t{0});
+  startPairs.assign(1024, 0);
   for (unsigned int first = 1; first < 256; ++first) {
     if (!startsPattern[first]) continue;
     const std::uint32_t node = classOf[first];
@@ -457,7 +443,6 @@ std::vector<std::uint32_t> SimpLex::Engine::FailureLinks(const std::vector<Slot>
 void SimpLex::Engine::LinkSuffixes(const std::vector<Laid>& order) {
   const std::vector<std::uint32_t> fail = FailureLinks(slots, order);
   suffixes.assign(slots.size(), Suffix{kRoot, 0});
-  if (suffixes.capacity() > slots.size() + slots.size() / 16) suffixes.shrink_to_fit();
   for (const Laid& laid : order) suffixes[laid.slot] = Suffix{fail[laid.slot], laid.depth};
 }
 
@@ -469,7 +454,8 @@ void SimpLex::Engine::LinkSuffixes(const std::vector<Laid>& order) {
 // its failure link's best.
 void SimpLex::Engine::BuildReverse(const Texts& texts, unsigned int classes) {
   const Keys keys = SortedKeys(texts, classOf, true);
-  Layout layout = LayOut(keys, classes, [](std::uint32_t) { return std::int32_t{0}; });
+  Layout layout = LayOut(
+      keys, classes, [](std::uint32_t) { return std::int32_t{0}; }, false);
   reverse.slots = std::move(layout.slots);
   reverse.fail = FailureLinks(reverse.slots, layout.order);
   reverse.best.assign(reverse.slots.size(), kNone);
@@ -487,8 +473,7 @@ SimpLex::Engine::Engine(InOrder known, std::uint64_t gen)
       classOf(),
       startsPattern(),
       startCount(0),
-      startBytes(),
-      startPairs() {}
+      startBytes() {}
 
 const SimpLex::Engine* SimpLex::Engine::Rebuild(SimpLex& lexer) {
   const CVArray& patterns = lexer.mPatterns;

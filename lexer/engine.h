@@ -2,10 +2,14 @@
 //
 // Private to the lexer's sources. The trie of the pattern texts is laid out
 // as a double array over byte classes, with what each node does on a
-// mismatch. The engine describes one pattern list (the records in list order
-// when it was built) and is rebuilt by the first Input or Flush after the
-// list changes; it holds indexes into that list, never pointers to records,
-// so a copy of it serves a copy of the lexer as it stands.
+// mismatch. Beside it: the trie's failure links (the suffixes of a text
+// that are nodes), the trie of the reversed texts for the backward pass with
+// the window that pass fills (which may point into the caller's text during
+// a call), and the bytes and pairs of bytes that may begin a pattern, for
+// the start search. The engine describes one pattern list (the records in
+// list order when it was built) and is rebuilt by the first Input or Flush
+// after the list changes; it holds indexes into that list, never pointers to
+// records, so a copy of it serves a copy of the lexer as it stands.
 //
 // The facts the engine rests on, for a state reached from idle by input alone
 // with the characters c1..ck held back: mPatternIndex is the smallest list
@@ -158,12 +162,13 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// The length of record `index` when the engine was built.
   std::uint32_t Length(std::uint32_t index) const { return pathStart[index + 1] - pathStart[index]; }
   /// Where a scan's results go (lexer.cpp): the lexer's Output operations,
-  /// or a batch of items for Scan's sink.
+  /// a batch of items for Scan's sink, or nowhere (a silent run that only
+  /// learns how far a scan read).
   class Outputs;
   class Items;
   class Dry;
   /// One Input, Flush, Scan or Finish working through its characters
-  /// (lexer.cpp), sending its results to an Outputs or an Items.
+  /// (lexer.cpp), sending its results to an Outputs, an Items or a Dry.
   template <class Emit>
   class Scan;
   using OutputScan = Scan<Outputs>;
@@ -185,7 +190,7 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   class StartSearch {
    public:
     explicit StartSearch(const Engine& engine)
-        : mStartsPattern(engine.startsPattern), mStartPairs(engine.startPairs) {
+        : mStartsPattern(engine.startsPattern), mStartPairs(engine.startPairs.data()) {
 #if defined(__SSE2__) && defined(__GNUC__)
       // With no byte to look for (every pattern begins with NUL, which never
       // matches) the vectors would look for NUL: the table finds none.
@@ -259,7 +264,7 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// A bit per pair of bytes (first | second << 8): whether a pattern may
   /// begin with that byte followed by that one, its first two characters,
   /// or its only one followed by any.
-  std::uint64_t startPairs[1024];
+  std::vector<std::uint64_t> startPairs;
   std::vector<Slot> slots;  ///< the double array; every node's base + any class is in range
   std::vector<Node> nodes;  ///< by slot; meaningful for the nodes with children
   /// By slot, for the nodes with children: mPatternIndex while pending
@@ -335,9 +340,10 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   mutable const unsigned char* windowHeldFrom = nullptr;
   mutable const unsigned char* windowHeldEnd = nullptr;
 
-  /// Scans that keep the engine alive for a run again over their text (the
-  /// backward pass's DryReached), and whether the lexer has let go of it
-  /// meanwhile. Not copied with the engine.
+  /// Scans that keep the engine alive across their outputs, to run again
+  /// over their text with it (the backward pass's DryReached, Flush's
+  /// settling of the held characters), and whether the lexer has let go of
+  /// it meanwhile. Not copied with the engine.
   struct Pins {
     unsigned int count = 0;
     bool retired = false;
@@ -385,7 +391,7 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   static Keys SortedKeys(const Texts& texts, const std::uint8_t (&classOf)[256], bool reversed);
   static std::size_t TrieNodes(const Keys& keys);
   template <class LeafBase>
-  static Layout LayOut(const Keys& keys, unsigned int classes, LeafBase leafBase);
+  static Layout LayOut(const Keys& keys, unsigned int classes, LeafBase leafBase, bool withLastThrough);
   void DescribeNodes(const std::vector<Laid>& order, const std::vector<std::uint32_t>& sorted,
                      const std::vector<std::uint32_t>& ownOf);
   void FindStarts();
@@ -394,7 +400,13 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   void BuildReverse(const Texts& texts, unsigned int classes);
   static std::vector<std::uint32_t> FailureLinks(const std::vector<Slot>& slots,
                                                  const std::vector<Laid>& order);
-  static std::uint32_t ChildOf(const std::vector<Slot>& slots, std::uint32_t node, std::uint8_t byteClass);
+  /// The child of `node` by `byteClass` in `slots`, or kNone.
+  static std::uint32_t ChildOf(const std::vector<Slot>& slots, std::uint32_t node, std::uint8_t byteClass) {
+    const std::int32_t base = slots[node].base;
+    if (base < 0) return kNone;
+    const std::uint32_t child = static_cast<std::uint32_t>(base) + byteClass;
+    return slots[child].check == node ? child : kNone;
+  }
 };
 
 #endif  // TEVRIN_LEXER_ENGINE_H

@@ -353,7 +353,6 @@ class SimpLex::Engine::Scan {
     const std::uint64_t fill = engine->windowFills;
     PendingSuffix suffix = FirstPending(*engine, read, 0, matched);
     const std::uint32_t* const window = engine->window.data();
-    const std::uint32_t* const pathStart = engine->pathStart.data();
     Outputs emit(lexer);
     for (std::size_t start = 0;;) {
       // One pass, from `start`: the held characters [start, matched) wait
@@ -390,7 +389,7 @@ class SimpLex::Engine::Scan {
           emit.Char(count, static_cast<unsigned char>(held[p]));
           ++p;
         } else {
-          const std::uint32_t tokenLength = pathStart[record + 1] - pathStart[record];
+          const std::uint32_t tokenLength = engine->Length(record);
           emit.Token(record, tokenLength);
           p += tokenLength;
         }
@@ -467,7 +466,6 @@ class SimpLex::Engine::Scan {
     engine.windowEnd = engine.windowHeldEnd = nullptr;  // the window no longer holds a batch's positions
     PendingSuffix suffix = FirstPending(engine, read, 0, length);
     const std::uint32_t* const window = engine.window.data();
-    const std::uint32_t* const pathStart = engine.pathStart.data();
     const char* source = held;  // the characters from sourceFrom on are source[0], ...
     std::size_t sourceFrom = 0;
     std::size_t p = 0;
@@ -493,7 +491,7 @@ class SimpLex::Engine::Scan {
         ++p;
         continue;
       }
-      const std::uint32_t matched = pathStart[record + 1] - pathStart[record];
+      const std::uint32_t matched = engine.Length(record);
       emit.Token(record, matched);
       p += matched;
       if (emit.Full()) break;
@@ -656,7 +654,7 @@ class SimpLex::Engine::Scan {
         // characters to the backward pass.
         credit += kAgainFactor * static_cast<std::ptrdiff_t>(info.failLength) -
                   static_cast<std::ptrdiff_t>(pos - (start + info.jumpDepth));
-        if (TEVRIN_UNLIKELY(credit < 0)) return RunDecidedHeld(start);
+        if (TEVRIN_UNLIKELY(credit < 0) && start < mText.heldLength) return RunDecidedHeld(start);
       }
       pos = start + info.jumpDepth;
     }
@@ -713,13 +711,10 @@ class SimpLex::Engine::Scan {
     for (std::size_t at = size - std::min(size - from, reach); at < size; ++at) {
       const std::uint8_t byteClass = engine.classOf[read(at)];
       for (;;) {
-        const std::int32_t base = slots[state].base;
-        if (base >= 0) {
-          const std::uint32_t child = static_cast<std::uint32_t>(base) + byteClass;
-          if (slots[child].check == state) {
-            state = child;
-            break;
-          }
+        const std::uint32_t child = ChildOf(engine.slots, state, byteClass);
+        if (child != kNone) {
+          state = child;
+          break;
         }
         if (state == kRoot) break;
         state = suffixes[state].fail;
@@ -759,7 +754,6 @@ class SimpLex::Engine::Scan {
                                                     std::uint32_t& pending) {
     const Engine* const engine = mEngine;
     const std::size_t longest = engine->longest;
-    const std::uint32_t* const pathStart = engine->pathStart.data();
     const std::uint32_t* const window = engine->window.data();
     const std::size_t windowSize = engine->window.size();
     const std::uint32_t count = engine->count;
@@ -815,7 +809,7 @@ class SimpLex::Engine::Scan {
           ++p;
         }
       } else {
-        const std::uint32_t length = pathStart[record + 1] - pathStart[record];
+        const std::uint32_t length = engine->Length(record);
         if constexpr (Emit::kItems) {
           if (run != p) mEmit.Chars(run, static_cast<std::size_t>(p - run));
         }
@@ -854,7 +848,6 @@ class SimpLex::Engine::Scan {
     const std::size_t size = mText.Size();
     const std::size_t held = mText.heldLength;
     const std::size_t reach = std::max<std::size_t>(engine->longest, 1) - 1;
-    const std::uint32_t* const pathStart = engine->pathStart.data();
     const std::uint32_t* const window = engine->window.data();
     const std::uint32_t count = engine->count;
     if constexpr (!Emit::kItems) {
@@ -902,7 +895,7 @@ class SimpLex::Engine::Scan {
         mEmit.Char(count, mText.Address(p));
         ++p;
       } else {
-        const std::uint32_t length = pathStart[record + 1] - pathStart[record];  // before the output frees it
+        const std::uint32_t length = engine->Length(record);  // before the output frees it
         mEmit.Token(record, length);
         p += length;
       }
@@ -1021,30 +1014,30 @@ class SimpLex::Engine::Scan {
             base = slot.base;
           }
         }
-        if (record == kNone) length = 1;
         // The walk read up to q, never short of where the output ends; the
         // rest is read again. Weighed without a branch, which reading again
         // now and then would make hard to predict.
         credit += kAgainFactor * static_cast<std::ptrdiff_t>(length) - (q - (p + length));
-        {
-          if (TEVRIN_UNLIKELY(credit < 0)) {
-            // Reading too much again: the backward pass takes over.
-            if (record != kNone && run != p) emit.Chars(run, static_cast<std::size_t>(p - run));
-            if (record != kNone) emit.Token(record, length);
-            p += length;
-            if (record != kNone) run = p;
-            bool stopped = record != kNone && emit.Full();
-            std::uint32_t pending = kRoot;
-            if (!stopped) p = RunDecided(p, end, run, stopped, pending);
-            if (pending != kRoot) return EndPending(pending, p, end, run);
-            if (stopped) {
-              WriteEngineState(kRoot, 0);
-              mStart = mPos = PositionOf(p);
-              return Step::kStopped;
-            }
-            credit = kAgainAllowed;
-            continue;
+        if (TEVRIN_UNLIKELY(credit < 0)) {
+          // Reading too much again: the backward pass takes over.
+          bool stopped = false;
+          if (record != kNone) {
+            if (run != p) emit.Chars(run, static_cast<std::size_t>(p - run));
+            emit.Token(record, length);
+            run = p + length;
+            stopped = emit.Full();
           }
+          p += length;
+          std::uint32_t pending = kRoot;
+          if (!stopped) p = RunDecided(p, end, run, stopped, pending);
+          if (pending != kRoot) return EndPending(pending, p, end, run);
+          if (stopped) {
+            WriteEngineState(kRoot, 0);
+            mStart = mPos = PositionOf(p);
+            return Step::kStopped;
+          }
+          credit = kAgainAllowed;
+          continue;
         }
         if (record == kNone) {
           ++p;  // the character at the start passes: the run goes on
@@ -1363,21 +1356,12 @@ std::size_t SimpLex::Engine::ScanItems(SimpLex& lexer, const char* text, std::si
     return emit.Count();
   }
   Text scanned{cursor.held, cursor.heldLength, given, givenLength};
-  std::size_t stop;
   const Engine* const engine = lexer.mEngine;
   // A window of the backward pass serves the batches of one call only: the
   // caller may write new characters where the last call's were.
   if (cursor.at == 0 && cursor.heldLength == 0 && engine != nullptr)
     engine->windowEnd = engine->windowHeldEnd = nullptr;
-  if (cursor.heldLength == 0 && lexer.mPatternIndex == 0 && lexer.mMatched == 0 && engine != nullptr &&
-      engine->count == lexer.mPatterns.Count()) {
-    // Idle on a current engine, as every batch after a stop is.
-    Scan<Items> scan(lexer, emit, scanned, 1);
-    scan.StartEngine(engine, kRoot, 0, 0);
-    stop = scan.Run();
-  } else {
-    stop = Scan<Items>::Lex(lexer, emit, scanned);
-  }
+  const std::size_t stop = Scan<Items>::Lex(lexer, emit, scanned);
   Advance(cursor, scanned.held, scanned.heldLength, stop, length);
   return emit.Count();
 }

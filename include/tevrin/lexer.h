@@ -59,18 +59,18 @@
 /// first Input or Flush after patterns were added builds it, once for any
 /// number of them, in time and memory linear in their total length (with a
 /// sort of the patterns), so adding patterns costs no more than keeping the
-/// list in order. Otherwise Input, Scan and Flush allocate nothing and take
-/// amortised constant time per character, whatever the number and length of
-/// the patterns, except where a candidate that held characters back fails
+/// list in order. Otherwise Input, Flush, Scan and Finish allocate nothing and
+/// take amortised constant time per character, whatever the number and length
+/// of the patterns, except where a candidate that held characters back fails
 /// and what remains of them after the first output (a shorter pattern that
-/// completes, or the first held character passed through) begins no
-/// pattern: they are lexed again into further outputs, and read again after
-/// each, at most the longest pattern's length of them per output, so that
-/// Input(char)'s work per character stays proportional to that length, never
-/// to its square. The single pattern (xy)^m z over ((xy)^m e)*, which makes
-/// no token, is such a case. The buffer form and Scan count what they read
-/// again, and once it is more than 16 times what they moved past (plus 64
-/// characters) they hand the next window of the text to a backward pass:
+/// completes, or the first held character passed through) begins no pattern:
+/// they are lexed again into further outputs, and read again after each, at
+/// most the longest pattern's length of them per output, so that Input(char)'s
+/// work per character stays proportional to that length, never to its square.
+/// The single pattern (xy)^m z over ((xy)^m e)*, which makes no token, is such
+/// a case. The buffer form and Scan count what they read again, and once it
+/// is more than 16 times what they moved past (plus 64 characters) they
+/// hand the next window of the text to a backward pass:
 /// the window is read from right to left with an automaton of the reversed
 /// texts, which gives for every position the longest pattern that starts
 /// there, the suffixes of the text that a longer pattern may still continue
@@ -184,11 +184,9 @@ class TEVRIN_EXPORT SimpLex {
   /// call (no Input, Flush, Reset, Scan, Finish, AddPattern or assignment)
   /// and does not rely on its state, which runs ahead of the results: the
   /// library makes them in batches, one call into it per batch of up to
-  /// 256 results, rather than one call per result (a call per result
-  /// would cost more than most results; on prose with 100 keywords, batches
-  /// of 256 ran 1.3 times as fast as batches of 32). An exception from
-  /// the sink reaches the caller and leaves the lexer idle; the results not
-  /// yet handed over are lost.
+  /// 256 results, rather than one call per result, which would cost more
+  /// than most results. An exception from the sink reaches the caller and
+  /// leaves the lexer idle; the results not yet handed over are lost.
   template <class Sink>
   void Scan(const char* text, std::size_t length, Sink& sink);
   /// Flush's counterpart for a sink: settles a pending partial match at the
