@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VArray and CVArray: pointer slots in a block that grows by whole granules.
 #include "tevrin/arrays.h"
 

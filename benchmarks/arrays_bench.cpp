@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pointer arrays: VArray and CVArray against std::vector<void*>.
 #include <cstdint>  // std::uintptr_t
 #include <vector>

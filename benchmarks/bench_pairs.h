@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench_pairs.h - registration of side-by-side benchmark cases.
 //
 // Every case is registered twice under one name: "<case>/ours" runs the

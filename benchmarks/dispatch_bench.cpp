@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Handler chain: RDCDispatcher::Process against a loop over
 // std::vector<Handler*> calling the same virtual, and Find by label against a
 // search of that vector by std::string label.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The peer handler's out-of-line members (see dispatch_peer.h).
 #include "dispatch_peer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dispatch_peer.h - the handler chain's peer: a handler class with one
 // virtual Process, kept in a vector and called in a loop.
 #ifndef TEVRIN_BENCH_DISPATCH_PEER_H

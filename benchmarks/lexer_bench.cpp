@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lexer: SimpLex over 16 MiB of generated prose with 1, 100 and 1,000 keyword
 // patterns, fed as a whole buffer, one character per call and through the
 // match interface (Scan and Finish into a sink, per character and per item),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lexer_bench.h - what the lexer benchmark's sources share: SimpLex with its
 // outputs folded into a Stream or joined into items, the sinks of its match
 // interface, the aho-corasick peer, the dense trie, the heap probe and the

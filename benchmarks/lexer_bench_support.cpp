@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lexer_bench_support.cpp - the out-of-line parts of lexer_bench.h.
 #include <fstream>
 #include <iterator>  // std::istreambuf_iterator

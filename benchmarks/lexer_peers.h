@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lexer_peers.h - the sinks every lexer benchmark folds its results into (per
 // character and per item), the scanners generated from the keyword lists and
 // the aho-corasick peer.

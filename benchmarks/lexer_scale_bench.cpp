@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lexer at scale: 10,000 and 100,000 patterns (word lists, word pairs and
 // random words, generated at build time by corpus/make_patterns.cpp) over the
 // same 16 MiB of prose as the keyword cases. SimpLex's registration, one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lexer worst cases: the adversarial pattern families, each a pattern set
 // whose longest pattern has about L characters and a 1 MiB text that keeps
 // long candidates failing, at L = 256 and L = 4,096, beside a prose case

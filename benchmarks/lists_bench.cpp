@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lists: List against std::list<void*>, with and without a std::mutex
 // section; ANIList walks with Narrow against dynamic_cast; ANINode::Move.
 #include <cstdint>   // std::uintptr_t

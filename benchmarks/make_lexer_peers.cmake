@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the sources of the lexer benchmark's generated peers for one keyword
 # set, all from the same word list:
 #   <out>/keywords_<set>.inc  the words as C++ string literals, in file order

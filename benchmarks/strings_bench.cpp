@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Strings: KXString and KXStringSequence against std::string,
 // std::shared_ptr<const std::string> and std::vector<std::string>.
 #include <cstddef>  // std::size_t

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Read by cpack for each generator it runs (CPACK_PROJECT_CONFIG_FILE).
 
 # Each Debian package has a synopsis of its own, the first line of its

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Warnings and sanitizers shared by every target of the project.
 
 # tevrin_target_warnings(<target>): the project's warning set. -Werror comes

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installation: headers (with the generated export header), the library, a
 # CMake package (find_package(Tevrin CONFIG) -> Tevrin::tevrin) and tevrin.pc.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # For scripts run with cmake -P that read Markdown line by line.
 #
 # tevrin_markdown_lines(<file> <out-var>): the lines of <file> as a CMake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Packages, made with CPack (`cmake --workflow --preset package` puts them in
 # build/package):
 #

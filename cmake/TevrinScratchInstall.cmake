@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the packaging tests that run as `cmake -P` scripts: install the
 # built tree into a scratch prefix, then build and run something against it.
 #

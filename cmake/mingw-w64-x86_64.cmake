@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Toolchain for 64-bit Windows with the MinGW-w64 cross compilers (posix
 # threading model), running the target's programs under Wine.
 #

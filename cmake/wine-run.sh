@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # wine-run.sh <wine> <wineserver> <program.exe> [args...]: runs a Windows
 # program under Wine for CTest (the cross build's CMAKE_CROSSCOMPILING_EMULATOR).
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dispatch.cpp - data, handlers and the dispatcher's walks by label.
 #include "tevrin/dispatch.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run with cmake -P: writes every ```cpp block of MARKDOWN, in order, to
 # OUTPUT, each preceded by a #line directive so that a compiler error points
 # at the guide's own line.

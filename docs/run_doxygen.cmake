@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run with cmake -P by the 'docs' target: builds the HTML reference with the
 # Doxygen found now, so that one installed after configuring is used as it is.
 # Given DOXYFILE, OUTPUT (the reference directory, replaced) and STAMP

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // example_io.h - input, output and error messages shared by the example
 // programs: a file or standard input read by lines or characters, quoting of
 // text for display, and the one-line error report.

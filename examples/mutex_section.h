@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mutex_section.h - a CriticalSection over std::mutex and the factory that
 // makes it: real mutual exclusion for a List, ANIList or handler chain.
 //

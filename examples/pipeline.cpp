@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pipeline.cpp - the lines of a file passed through a chain of labelled
 // handlers (stop, filter, rewrite, count) that the command line rearranges.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tokenize.cpp - finds the words of a word list in a text, longest first.
 //
 // Shows a lexer derived from SimpLex whose patterns come from a

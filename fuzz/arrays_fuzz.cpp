@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target for VArray and CVArray: random Set, Insert, Remove, Append,
 // Clear, copies, assignments and derived-class resizing on a few arrays,
 // checked after every step against a model that holds every slot, the count

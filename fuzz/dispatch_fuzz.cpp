@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target for the handler chain: handlers with random labels on two
 // dispatchers (and plain nodes among them), activation, passes through
 // handlers that stop or continue and that switch on, switch off, destroy or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_support.h - what every fuzz target shares: the reader over the
 // fuzzer's input, the run loop and entry point, and the check that aborts on
 // the first divergence.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target for SimpLex: random patterns over a small alphabet drawn from
 // the whole 8-bit range (NUL included, inside texts too), input fed one
 // character at a time and in buffers, Flush, Reset, states written as a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target for List, ANIList and ANINode: insertions beside any entry and
 // at either end, removals (by handle, and by Erase during a walk), walks both
 // ways, node construction, destruction and Move, and lists destroyed with

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs every fuzz target for a bounded time, all at once, each on a scratch
 # copy of its seed corpus (the repository is never written), and fails when
 # any of them reports a divergence from its model, a sanitizer finding, a

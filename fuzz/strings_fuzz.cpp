@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target for KXString and KXStringSequence: random operations on a pool
 // of strings and two sequences, checked after every step against a model of
 // each representation (its text, its room, whether it has a buffer) and of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SimpLex's matching engine: building it from a pattern list.
 //
 // The build is a sequence of steps, each a function named for what it

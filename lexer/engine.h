@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lexer/engine.h - SimpLex's matching engine, a trie of the patterns as a double array.
 //
 // Private to the lexer's sources. The trie of the pattern texts is laid out

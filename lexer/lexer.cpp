@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SimpLex: longest-first matching of fixed patterns over a character stream.
 #include "tevrin/lexer.h"
 

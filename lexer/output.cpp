@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SimpLex's own Output operations, which do nothing.
 //
 // Apart from the scan on purpose: where the compiler sees these empty bodies

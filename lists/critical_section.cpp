@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // critical_section.cpp - the do-nothing lock and its factory (the scope guard is inline in lists.h).
 #include "tevrin/lists.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // library_identity.h - the check on the library's own narrowing identities.
 //
 // The identities of ANINode, RDCData and RDCHandler and the counter that an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // list.cpp - insertion, removal and destruction of the doubly-linked list.
 #include "tevrin/lists.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // narrowing.cpp - the identity counter and ANINode's identity.
 #include "tevrin/lists.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // node_list.cpp - the self-linking node list and its nodes.
 #include "tevrin/lists.h"
 

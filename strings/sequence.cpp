@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KXStringSequence: shared references to string representations in a CVArray.
 #include "tevrin/strings.h"
 

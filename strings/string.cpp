@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KXString and its shared representation.
 #include <cstdint>  // std::uint64_t
 #include <cstring>  // std::memchr, std::memcpy, std::memmove, std::strcmp, std::strlen, std::strstr

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run with cmake -P: checks that every test named in the Test column of
 # DOC (docs/bad-input.md) exists among the sources under TESTS, and that each
 # table row named in quotes after it appears in that test's source file.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run with cmake -P: compiles SOURCE for syntax only with the macro CASE
 # defined and passes when the compiler refuses it with a diagnostic that
 # matches EXPECT (a regular expression); with CASE "none" the source must

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make_corpus: writes the lexer benchmark's text, at least 16 MiB of ordinary
 // English prose, built deterministically from the committed sentences.
 //

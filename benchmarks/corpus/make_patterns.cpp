@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make_patterns: writes one of the lexer benchmark's large pattern sets, one
 // pattern per line in the order they are added, built deterministically from
 // the committed sentences and keyword list.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run with cmake -P: installs the built library and examples into
 # WORK_DIR/prefix, builds the installed example sources on their own against
 # the installed package, and runs the programs built there on the installed

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run with cmake -P: runs one example program and checks what it did.
 #
 #   PROGRAM        the program to run

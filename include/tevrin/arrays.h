@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tevrin/arrays.h - growable arrays of untyped pointers.
 /// \file
 /// VArray and CVArray, the arrays of untyped pointers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tevrin/base.h - the export macro and the fixed-width types every header uses.
 /// \file
 /// The export macro, TevrinULong and TEVRIN_DELETED, included by every public

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tevrin/dispatch.h - a chain of labelled handlers that passes one datum from left to right.
 /// \file
 /// RDCData, RDCHandler and RDCDispatcher: the handler chain.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tevrin/lexer.h - SimpLex, a streaming lexer for fixed patterns, longest first.
 /// \file
 /// SimpLex, the base class of a longest-match lexer over fixed patterns.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tevrin/lists.h - pluggable locks, the doubly-linked list, narrowing and self-linking nodes.
 /// \file
 /// The pluggable locks, List, the narrowing identity, ANIList and ANINode.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tevrin/strings.h - the reference-counted string and the string sequence.
 /// \file
 /// Tevrin33::KXString, Tevrin33::KXStringSequence, and the free operators

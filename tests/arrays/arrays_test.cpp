@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of VArray and CVArray: granularity rounding, growth by whole granules,
 // bounds, packed insertion and removal, copying every slot, shrinking through a
 // derived class, and the state left by every failing allocation.

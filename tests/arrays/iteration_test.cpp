@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of walking a CVArray with range-for and the standard algorithms.
 #include <algorithm>  // std::find_if, std::reverse, std::count
 #include <iterator>   // std::distance, std::iterator_traits

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run with cmake -P: builds the embedder project, which takes Tevrin's sources
 # (SOURCE_DIR) with add_subdirectory, and runs its program; then installs it
 # twice from the same build: as configured by default, which must install the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run with cmake -P: installs the library into WORK_DIR/prefix, then builds and
 # runs the consumer project against that prefix, through find_package and
 # through pkg-config.

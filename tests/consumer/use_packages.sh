@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Uses the packages of `cmake --workflow --preset package` as their users
 # would, building the consumer project (tests/consumer/project) against them.
 #

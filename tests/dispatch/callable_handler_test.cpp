@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of CallableHandler and MakeHandler: handlers whose work is a lambda
 // or another callable, and that behave in the chain as every handler does.
 #include <functional>  // std::function

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // chain_fixture.cpp - building chains from text and writing them back.
 #include "chain_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // chain_fixture.h - handler chains written as text, built on a counting
 // factory, and recording handlers for the dispatcher's tests.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // chain_test.cpp - handlers, data and the dispatcher's pass, lookup and labels.
 #include <optional>  // a handler whose construction may fail
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Narrowings across the data and the handler hierarchies, which must not
 // compile, each behind its own macro; tests/dispatch/CMakeLists.txt compiles
 // each case alone and expects the error to say why.

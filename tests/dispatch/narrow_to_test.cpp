@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of NarrowTo on data and handlers, and of walking a dispatcher's chain
 // with range-for.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // reorder_test.cpp - Order, PlaceAfter and PlaceBefore by label.
 #include <string>
 

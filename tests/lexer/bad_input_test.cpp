@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bad input to the lexer: a pattern whose text has no buffer, and a lexer
 // without patterns asked to settle what it holds.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Seeded random differential tests of SimpLex.
 //
 // Two independent models judge the lexer on random patterns and inputs:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // event_sink.h - a sink for SimpLex::Scan and Finish that writes what it is
 // handed into a Log as the events the Output operations would have made, so
 // that the match interface is held to the same logs as Input and Flush.

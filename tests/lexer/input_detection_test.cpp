@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compile-time checks of SimpLex::Input's overloads as users call them: a C
 // string alone does not compile, while a character, the literal 0 and a
 // buffer with its length do. Built into the lexer's tests (C++17) and on its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Behaviour of SimpLex: outputs and the calls they arrive in, the matching
 // state, adding patterns mid-match, copies, and allocation failures.
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lexer against a peer's table of leftmost-longest search cases.
 //
 // Each row of leftmost-longest.tsv gives patterns (index = token), a haystack

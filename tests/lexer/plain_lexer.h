@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // plain_lexer.h - the lexer's behaviour as a plain step-by-step model, and a
 // SimpLex whose Output overrides call back into it by the same script.
 //

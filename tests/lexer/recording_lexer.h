@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // recording_lexer.h - a lexer for the tests that records every output with
 // the call it arrived in and the state the lexer showed at that moment.
 #ifndef TEVRIN_TESTS_RECORDING_LEXER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The match interface as users compile it: this file is built as C++20 and
 // as C++23 (the rest of the suite is C++17), with a sink whose calls the
 // templates in the header must take as written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The match interface, SimpLex::Scan and Finish: the items a sink is handed
 // against the outputs of Input and Flush, on fixed cases and on random runs
 // that mix the two interfaces on one stream; the runs as long as the input

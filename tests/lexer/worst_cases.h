@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // worst_cases.h - the pattern families that make a longest-match lexer read
 // characters again and again, each with a text of its kind, for the tests
 // that hold the buffer form and Scan to the step-by-step model there.

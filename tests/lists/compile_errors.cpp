@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Expressions on lists and nodes that must not compile, each behind its own
 // macro; tests/lists/CMakeLists.txt compiles each case alone and expects the
 // error to say why.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the pluggable section, its factory and the scope guard, and of how
 // a list uses them.
 #include <stdexcept>

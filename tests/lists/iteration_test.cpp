@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of walking a List and an ANIList with range-for and the standard
 // algorithms, also while the list changes under the walk.
 #include <algorithm>  // std::find_if, std::find

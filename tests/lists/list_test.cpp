@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the doubly-linked list: placement, removal, null handles, side
 // values, ownership and allocation failure.
 #include <iterator>  // std::next

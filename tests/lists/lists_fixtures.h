@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lists_fixtures.h - helpers shared by the list tests: the counting section,
 // probes that check a list's links both ways, and labelled nodes.
 #ifndef TEVRIN_TESTS_LISTS_FIXTURES_H

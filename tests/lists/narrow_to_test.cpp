@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of NarrowTo on nodes: what it accepts at compile time, and that it
 // answers as the narrowing protocol does, multiple inheritance included; and
 // of identities declared with TEVRIN_NARROWING_IDENTITY.

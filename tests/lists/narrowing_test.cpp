@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of narrowing: ANINode's identity and a derived class that follows the
 // protocol, found among other nodes of a list.
 #include <gtest/gtest.h>

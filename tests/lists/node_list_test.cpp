@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the self-linking node list: linking, unlinking, the iterator,
 // moves, cutting nodes loose, and allocation failure.
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up order of the narrowing identities, seen by a program of its own:
 // the library's numbers are in place before this program's static
 // initialisation, and its own identities continue after them. Nothing in this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Threads inserting and removing on one shared list through a real lock:
 // afterwards every entry is accounted for and the links agree both ways.
 // Run under ThreadSanitizer by the tsan preset.

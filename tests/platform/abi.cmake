@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run with cmake -P: the shared library's ABI against the committed baseline,
 # with libabigail's abidw and abidiff (Debian: abigail-tools).
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program that crashes with an access violation, for the test that a
 // crashing test program fails at once where tests run through an emulator.
 

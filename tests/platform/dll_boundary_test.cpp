@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library as a shared library seen from a program: on Windows, that the
 // DLL exports its interface and nothing else, depends on system DLLs only, and
 // that the program reaches the DLL's own copy of each public static member;

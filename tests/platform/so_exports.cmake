@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run with cmake -P: the dynamic symbols that the shared library defines,
 # against the committed list of its interface.
 #

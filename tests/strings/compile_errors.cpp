@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Expressions on strings that must not compile, each behind its own macro;
 // tests/strings/CMakeLists.txt compiles each case alone and expects the error
 // to give the reason that the header's declaration states.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Built only as C++20 and later. Where the language has <=> but the standard
 // library lacks its support, `<=>` on strings must be refused rather than
 // left to compare the buffers' addresses through the `const char*`

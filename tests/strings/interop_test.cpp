@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of KXString at the edges it shares with the language and the standard
 // library: characters and numbers next to the pointer conversion, ordering and
 // hashing, std::string_view and std::string, and streams.

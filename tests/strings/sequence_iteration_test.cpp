@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of walking a KXStringSequence with range-for and the standard
 // algorithms.
 #include <algorithm>  // std::find_if, std::find

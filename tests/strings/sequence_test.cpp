@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of KXStringSequence: entries share their strings' representations,
 // keep their order through Remove, copy by sharing, give every reference back,
 // and leave the documented state when an allocation fails.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of KXString: construction, sharing and copy-on-write, exact-fit
 // growth, comparison, searching, decimal append, concatenation, adoption, and
 // the state left by every failing allocation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replacement global allocation functions that count and can fail.
 #include "alloc_failure.h"
 

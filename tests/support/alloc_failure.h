@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // alloc_failure.h - counting and failing the process's global allocations.
 //
 // Linked into every test program, this replaces the global operator new and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // array_probe.h - read access to a pointer array's block for the tests and fuzz targets.
 #ifndef TEVRIN_TESTS_ARRAY_PROBE_H
 #define TEVRIN_TESTS_ARRAY_PROBE_H

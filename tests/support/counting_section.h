@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // counting_section.h - a section that counts its calls, and the factory that makes it.
 //
 // Shared by the tests, which compare the counts with what an operation must

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mutex_section.h - the examples' std::mutex section, for the tests and benchmarks.
 //
 // One definition, kept with the examples: they are installed and built on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // string_probe.h - read access to a KXString's representation, and strings with NULs inside, for the tests
 // and fuzz targets.
 #ifndef TEVRIN_TESTS_STRING_PROBE_H

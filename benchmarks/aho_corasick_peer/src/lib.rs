@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 //! The lexer benchmark's aho-corasick peer: leftmost-longest search over the
 //! whole text with the crate's DFA or NFA, folding every token and
 //! pass-through byte, or every token and run of bytes between tokens, into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Uses a little of every installed header, so that a missing header, export
 // or library file fails the build or the run.
 #include <cstdio>
