@@ -25,6 +25,7 @@
 // ("heap", bytes).
 #include <algorithm>  // std::min, std::max
 #include <cstdint>    // std::int64_t, std::uint16_t, std::uint32_t
+#include <cstring>    // memmem
 #include <map>
 #include <memory>  // std::unique_ptr
 #include <string>
@@ -61,6 +62,8 @@ struct KeywordSet {
   Scanner re2c;
   ItemScanner flexItems;
   ItemScanner re2cItems;
+  ItemScanner re2cWholeItems;      // whole text, NUL-terminated
+  ItemScanner re2cWholeBitsItems;  // the same with re2c -b
 };
 
 template <std::size_t N>
@@ -82,17 +85,29 @@ constexpr Scanner kRe2c1 = tevrin_bench::Re2cScan1, kRe2c100 = tevrin_bench::Re2
                   kRe2c1000 = tevrin_bench::Re2cScan1000;
 constexpr ItemScanner kRe2cItems1 = tevrin_bench::Re2cItems1, kRe2cItems100 = tevrin_bench::Re2cItems100,
                       kRe2cItems1000 = tevrin_bench::Re2cItems1000;
+constexpr ItemScanner kRe2cWhole1 = tevrin_bench::Re2cWholeItems1,
+                      kRe2cWhole100 = tevrin_bench::Re2cWholeItems100,
+                      kRe2cWhole1000 = tevrin_bench::Re2cWholeItems1000;
+constexpr ItemScanner kRe2cWholeBits1 = tevrin_bench::Re2cWholeBitsItems1,
+                      kRe2cWholeBits100 = tevrin_bench::Re2cWholeBitsItems100,
+                      kRe2cWholeBits1000 = tevrin_bench::Re2cWholeBitsItems1000;
 #else
 constexpr Scanner kRe2c1 = nullptr, kRe2c100 = nullptr, kRe2c1000 = nullptr;
 constexpr ItemScanner kRe2cItems1 = nullptr, kRe2cItems100 = nullptr, kRe2cItems1000 = nullptr;
+constexpr ItemScanner kRe2cWhole1 = nullptr, kRe2cWhole100 = nullptr, kRe2cWhole1000 = nullptr;
+constexpr ItemScanner kRe2cWholeBits1 = nullptr, kRe2cWholeBits100 = nullptr, kRe2cWholeBits1000 = nullptr;
 #endif
 
 // The set of `count` keywords (1, 100 or 1000).
 const KeywordSet& Keywords(std::int64_t count) {
   static const std::map<std::int64_t, KeywordSet> sets = {
-      {1, {Words(kWords1), kFlex1, kRe2c1, kFlexItems1, kRe2cItems1}},
-      {100, {Words(kWords100), kFlex100, kRe2c100, kFlexItems100, kRe2cItems100}},
-      {1000, {Words(kWords1000), kFlex1000, kRe2c1000, kFlexItems1000, kRe2cItems1000}}};
+      {1, {Words(kWords1), kFlex1, kRe2c1, kFlexItems1, kRe2cItems1, kRe2cWhole1, kRe2cWholeBits1}},
+      {100,
+       {Words(kWords100), kFlex100, kRe2c100, kFlexItems100, kRe2cItems100, kRe2cWhole100,
+        kRe2cWholeBits100}},
+      {1000,
+       {Words(kWords1000), kFlex1000, kRe2c1000, kFlexItems1000, kRe2cItems1000, kRe2cWhole1000,
+        kRe2cWholeBits1000}}};
   return sets.at(count);
 }
 
@@ -237,6 +252,35 @@ void Re2cItems(benchmark::State& state) {
   if (scan == nullptr) return state.SkipWithError("re2c was not found when the suite was configured");
   MeasureItems(state, "re2c", 0, [&](const std::string& text) { return scan(text.data(), text.size()); });
 }
+template <ItemScanner KeywordSet::*kScanner>
+void Re2cWholeItems(benchmark::State& state) {
+  const ItemScanner scan = Keywords(state.range(0)).*kScanner;
+  if (scan == nullptr) return state.SkipWithError("re2c was not found when the suite was configured");
+  MeasureItems(state, kScanner == &KeywordSet::re2cWholeItems ? "re2c.whole" : "re2c.whole.b", 0,
+               [&](const std::string& text) { return scan(text.c_str(), text.size()); });
+}
+// One keyword is the job of a substring search: glibc's memmem from each
+// match's end to the next, the gaps between matches as runs.
+void MemmemItems(benchmark::State& state) {
+#if defined(__GLIBC__)
+  const std::string& word = Keywords(state.range(0)).words.at(0);
+  MeasureItems(state, "memmem", 0, [&](const std::string& text) {
+    ItemStream items;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (const void* found = memmem(at, static_cast<std::size_t>(end - at), word.data(), word.size())) {
+      const char* hit = static_cast<const char*>(found);
+      if (hit != at) items.Run(*at, static_cast<std::size_t>(hit - at));
+      items.Token(0);
+      at = hit + word.size();
+    }
+    if (at != end) items.Run(*at, static_cast<std::size_t>(end - at));
+    return items;
+  });
+#else
+  state.SkipWithError("memmem is glibc's");
+#endif
+}
 template <bool kDfa>
 void AhoCorasickItems(benchmark::State& state) {
   if (!AhoCorasick::Built()) return state.SkipWithError(tevrin_bench::kNoAhoCorasick);
@@ -264,6 +308,10 @@ void TrieItems(benchmark::State& state) {
 TEVRIN_SINGLE("Lexer.Items/simplex.scan", SimpLexScanItems, KeywordCounts);
 TEVRIN_SINGLE("Lexer.Items/flex", FlexItems, KeywordCounts);
 TEVRIN_SINGLE("Lexer.Items/re2c", Re2cItems, KeywordCounts);
+TEVRIN_SINGLE("Lexer.Items/re2c.whole", Re2cWholeItems<&KeywordSet::re2cWholeItems>, KeywordCounts);
+TEVRIN_SINGLE("Lexer.Items/re2c.whole.b", Re2cWholeItems<&KeywordSet::re2cWholeBitsItems>, KeywordCounts);
+TEVRIN_SINGLE("Lexer.Items/memmem", MemmemItems,
+              [](benchmark::internal::Benchmark* b) { b->Arg(1)->Unit(benchmark::kMillisecond); });
 TEVRIN_SINGLE("Lexer.Items/aho.dfa", AhoCorasickItems<true>, KeywordCounts);
 TEVRIN_SINGLE("Lexer.Items/aho.nfa", AhoCorasickItems<false>, KeywordCounts);
 TEVRIN_SINGLE("Lexer.Items/trie", TrieItems, KeywordCounts);

@@ -111,6 +111,15 @@ ItemStream FlexItems1000(const char* text, std::size_t length);
 ItemStream Re2cItems1(const char* text, std::size_t length);
 ItemStream Re2cItems100(const char* text, std::size_t length);
 ItemStream Re2cItems1000(const char* text, std::size_t length);
+// The re2c item scanners over the whole text at once, as a user scans a
+// buffer in memory (re2c without and with -b). Requires: text[length] is NUL,
+// the sentinel that ends the scan.
+ItemStream Re2cWholeItems1(const char* text, std::size_t length);
+ItemStream Re2cWholeItems100(const char* text, std::size_t length);
+ItemStream Re2cWholeItems1000(const char* text, std::size_t length);
+ItemStream Re2cWholeBitsItems1(const char* text, std::size_t length);
+ItemStream Re2cWholeBitsItems100(const char* text, std::size_t length);
+ItemStream Re2cWholeBitsItems1000(const char* text, std::size_t length);
 
 }  // namespace tevrin_bench
 

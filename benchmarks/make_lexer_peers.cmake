@@ -278,8 +278,48 @@ ${re2c_item_rules}      [^${starts}\\x00]+ {
 }
 ")
 
+# re2c over the whole text at once, as a user scans a buffer held in
+# memory: no refill and no bounds check, the NUL that ends the text (as
+# std::string::c_str() gives it) being the sentinel. No keyword contains NUL,
+# so no lexeme reads past it; a NUL inside the text is the catch-all's.
+set(re2c_whole "// ${banner}
+#include \"${PEERS_HEADER}\"
+
+// Requires: text[length] is NUL.
+tevrin_bench::ItemStream tevrin_bench::@FUNCTION@${SET}(const char* text, std::size_t length) {
+  ItemMerger items;
+  const unsigned char* cursor = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* const end = cursor + length;
+  const unsigned char* marker = cursor;
+  for (;;) {
+    const unsigned char* token = cursor;
+    /*!re2c
+      re2c:api:style = free-form;
+      re2c:define:YYCTYPE = \"unsigned char\";
+      re2c:define:YYCURSOR = cursor;
+      re2c:define:YYMARKER = marker;
+      re2c:yyfill:enable = 0;
+${re2c_item_rules}      [^${starts}\\x00]+ {
+        items.Pass(static_cast<char>(*token), static_cast<std::size_t>(cursor - token));
+        continue;
+      }
+      [^] {
+        if (token == end) return items.Done();
+        items.Pass(static_cast<char>(*token), 1);
+        continue;
+      }
+    */
+  }
+}
+")
+# One source per re2c setting, as the function's name differs.
+string(REPLACE "@FUNCTION@" "Re2cWholeItems" re2c_whole_plain "${re2c_whole}")
+string(REPLACE "@FUNCTION@" "Re2cWholeBitsItems" re2c_whole_bits "${re2c_whole}")
+
 file(MAKE_DIRECTORY "${OUT}")
 file(WRITE "${OUT}/keywords_${SET}.inc" "${literals}")
 file(WRITE "${OUT}/flex_${SET}.l" "${flex}")
 file(WRITE "${OUT}/flex_items_${SET}.l" "${flex_items}")
 file(WRITE "${OUT}/re2c_${SET}.re" "${re2c}")
+file(WRITE "${OUT}/re2c_whole_${SET}.re" "${re2c_whole_plain}")
+file(WRITE "${OUT}/re2c_whole_bits_${SET}.re" "${re2c_whole_bits}")
