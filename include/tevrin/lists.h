@@ -339,7 +339,7 @@ class TEVRIN_EXPORT ANIList : public List {
     /// `list` must be non-null and outlive the walk.
     Iterator(ANIList* list, List::Side direction) : mList(list), mDirection(direction), mCurrent(nullptr) {}
     /// Steps to the next node; whether there is one.
-    bool operator++(int) {
+    bool operator++(int) noexcept {
       mCurrent = mCurrent == nullptr ? mList->GetMost(mDirection == List::Left ? List::Right : List::Left)
                                      : mList->GetNext(mDirection, mCurrent);
       return mCurrent != nullptr;
