@@ -34,7 +34,7 @@ void KXStringSequence::Append(const KXString& s) {
   if (mStrings.Append(s.mObject)) s.mObject->IncRef();
 }
 
-unsigned int KXStringSequence::Count() const { return mStrings.Count(); }
+unsigned int KXStringSequence::Count() const noexcept { return mStrings.Count(); }
 
 KXString KXStringSequence::Get(unsigned int index) const {
   if (index >= mStrings.Count()) return KXString(0u);

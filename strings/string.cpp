@@ -79,7 +79,7 @@ void KXString::KXStringObject::Append(const char* text, unsigned int n) {
   delete[] released;
 }
 
-KXString::KXStringObject* KXString::KXStringObject::Destroy() {
+KXString::KXStringObject* KXString::KXStringObject::Destroy() noexcept {
   delete this;
   return nullptr;
 }
@@ -115,18 +115,18 @@ char* KXString::Access(bool copy) const {
   return duplicate;
 }
 
-bool KXString::SameText(const KXString& other) const {
+bool KXString::SameText(const KXString& other) const noexcept {
   return std::strcmp(TextOrEmpty(mObject->mBuffer), TextOrEmpty(other.mObject->mBuffer)) == 0;
 }
 
-bool KXString::operator==(const char* text) const {
+bool KXString::operator==(const char* text) const noexcept {
   if (text == nullptr) return false;
   return std::strcmp(TextOrEmpty(mObject->mBuffer), text) == 0;
 }
 
 // ---- Searching -------------------------------------------------------------
 
-int KXString::Contains(const char* needle) const {
+int KXString::Contains(const char* needle) const noexcept {
   if (IsEmptyText(needle)) return 1;
   return std::strstr(TextOrEmpty(mObject->mBuffer), needle) != nullptr ? 1 : 0;
 }
@@ -205,7 +205,7 @@ void KXString::Clear() {
   mObject = empty;
 }
 
-unsigned int KXString::computeDigits(TevrinULong value) {
+unsigned int KXString::computeDigits(TevrinULong value) noexcept {
   std::uint32_t rest = static_cast<std::uint32_t>(value);
   unsigned int digits = 1;
   for (; rest >= 10; rest /= 10) ++digits;

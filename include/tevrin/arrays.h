@@ -17,6 +17,8 @@
 #ifndef TEVRIN_ARRAYS_H
 #define TEVRIN_ARRAYS_H
 
+#include <cstddef>  // std::size_t
+
 #include "tevrin/base.h"
 
 /// An array of untyped pointers in one block of slots.
@@ -40,7 +42,9 @@ class TEVRIN_EXPORT VArray {
   void Clear();
   /// The pointer in slot `index`; null past the block or in a slot never
   /// written. Constant time.
-  void* Get(unsigned int index) const { return index < mSize ? mItems[index] : nullptr; }
+  [[nodiscard]] void* Get(unsigned int index) const noexcept {
+    return index < mSize ? mItems[index] : nullptr;
+  }
   /// Stores `item` in slot `index`, first growing the block so that it holds
   /// more than index + 1 slots (rounded up to the granularity). Returns false,
   /// storing nothing, when that slot count does not fit in 32 bits.
@@ -102,7 +106,7 @@ class TEVRIN_EXPORT CVArray : public VArray {
   /// Releases the block and sets the count to 0. Not virtual; hides VArray's.
   void Clear();
   /// Elements in use.
-  unsigned int Count() const { return mCount; }
+  [[nodiscard]] unsigned int Count() const noexcept { return mCount; }
   /// Puts `item` at `index` (0 .. Count()), moving the later elements up one
   /// slot. Returns false with nothing changed when `index` > Count() or the
   /// grown slot count does not fit in 32 bits. Strong guarantee when the
@@ -130,14 +134,47 @@ class TEVRIN_EXPORT CVArray : public VArray {
   ///@{
   using iterator = void**;
   using const_iterator = void* const*;
-  iterator begin() { return mItems; }
-  iterator end() { return mItems + mCount; }
-  const_iterator begin() const { return mItems; }
-  const_iterator end() const { return mItems + mCount; }
+  [[nodiscard]] iterator begin() noexcept { return mItems; }
+  [[nodiscard]] iterator end() noexcept { return mItems + mCount; }
+  [[nodiscard]] const_iterator begin() const noexcept { return mItems; }
+  [[nodiscard]] const_iterator end() const noexcept { return mItems + mCount; }
   ///@}
+
+  /// The standard containers' names for the elements in use: size() is
+  /// Count(), empty() whether it is 0, data() the first slot (null without
+  /// storage), so that std::size, std::data and `std::span<void*>` take an
+  /// array.
+  ///@{
+  [[nodiscard]] std::size_t size() const noexcept { return mCount; }
+  [[nodiscard]] bool empty() const noexcept { return mCount == 0; }
+  [[nodiscard]] void** data() noexcept { return mItems; }
+  [[nodiscard]] void* const* data() const noexcept { return mItems; }
+  ///@}
+
+  /// Exchanges the two arrays' blocks, granularities and counts: no
+  /// allocation, no pointer copied. Only the CVArray parts of derived classes
+  /// are exchanged. (VArray has no swap: through a VArray a CVArray's block
+  /// would change without its count.)
+  void swap(CVArray& other) noexcept {
+    Exchange(mGranularity, other.mGranularity);
+    Exchange(mItems, other.mItems);
+    Exchange(mSize, other.mSize);
+    Exchange(mCount, other.mCount);
+  }
+  /// As the member swap, for `std::swap` and argument-dependent lookup.
+  friend void swap(CVArray& a, CVArray& b) noexcept { a.swap(b); }
 
  protected:
   unsigned int mCount;  ///< elements in use, in slots 0 .. mCount - 1
+
+ private:
+  /// One step of swap, without <utility> in this header.
+  template <class T>
+  static void Exchange(T& a, T& b) noexcept {
+    T held = a;
+    a = b;
+    b = held;
+  }
 };
 
 #endif  // TEVRIN_ARRAYS_H

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // tevrin/base.h - the export macro and the fixed-width types every header uses.
 /// \file
-/// The export macro, TevrinULong and TEVRIN_DELETED, included by every public
-/// header.
+/// The export macro, TevrinULong, TEVRIN_DELETED and TEVRIN_NODISCARD,
+/// included by every public header.
 ///
 /// Applications need not include this header themselves.
 #ifndef TEVRIN_BASE_H
@@ -31,6 +31,18 @@ typedef std::uint32_t TevrinULong;
 #define TEVRIN_DELETED(reason) delete (reason)
 #else
 #define TEVRIN_DELETED(reason) delete
+#endif
+
+/// `TEVRIN_NODISCARD("reason")` marks a function whose result must not be
+/// dropped: `[[nodiscard("reason")]]` where the language takes a reason (C++20
+/// on), plain `[[nodiscard]]` before it.
+#if defined(__has_cpp_attribute) && __cplusplus >= 202002L
+#if __has_cpp_attribute(nodiscard) >= 201907L
+#define TEVRIN_NODISCARD(reason) [[nodiscard(reason)]]
+#endif
+#endif
+#if !defined(TEVRIN_NODISCARD)
+#define TEVRIN_NODISCARD(reason) [[nodiscard]]
 #endif
 
 static_assert(sizeof(TevrinULong) == 4, "TevrinULong must be 32 bits wide");

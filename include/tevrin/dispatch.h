@@ -58,18 +58,18 @@ class TEVRIN_EXPORT RDCData {
 
   /// Called by a handler from its Process: false ends the pass after this
   /// handler, true lets it go on.
-  void Continue(bool go) { mContinue = go; }
+  void Continue(bool go) noexcept { mContinue = go; }
   /// The continue flag as the last handler left it (or as constructed).
-  bool GetContinue() const { return mContinue; }
+  [[nodiscard]] bool GetContinue() const noexcept { return mContinue; }
   /// The value a pass gives the continue flag before each handler.
-  bool GetDefaultContinue() const { return mDefaultContinue; }
+  [[nodiscard]] bool GetDefaultContinue() const noexcept { return mDefaultContinue; }
 
   /// The datum's address for RDCData's own identity; null for any other.
   /// Derived data classes answer their own identity and defer the rest here.
-  virtual void* Narrow(int id) const;
+  [[nodiscard]] virtual void* Narrow(int id) const;
 
   /// RDCData's narrowing identity.
-  static int GetNarrowInstanceID() { return mNarrowInstanceRDCData.mId; }
+  [[nodiscard]] static int GetNarrowInstanceID() noexcept { return mNarrowInstanceRDCData.mId; }
 
   static NarrowInstance mNarrowInstanceRDCData;  ///< RDCData's identity
 
@@ -103,7 +103,7 @@ class TEVRIN_EXPORT RDCHandler : public ANINode {
   /// The handler's address for RDCHandler's identity, otherwise ANINode's
   /// answer (so it also answers ANINode's identity). Derived handlers that
   /// override it must defer to it, or the dispatcher no longer sees them.
-  void* Narrow(int id) const override;
+  [[nodiscard]] void* Narrow(int id) const override;
   /// Destroys the label, then unlinks the handler if it is still linked; the
   /// rest of the chain keeps its order. Must not run during the handler's own
   /// Process.
@@ -126,14 +126,14 @@ class TEVRIN_EXPORT RDCHandler : public ANINode {
   /// the active state afterwards.
   bool Activate(const Tevrin33::KXString& label);
   /// Makes the handler inactive; its label stays taken and its place kept.
-  void Deactivate() { mActive = false; }
+  void Deactivate() noexcept { mActive = false; }
   /// Whether passes hand the datum to this handler.
-  bool IsActive() const { return mActive; }
+  [[nodiscard]] bool IsActive() const noexcept { return mActive; }
   /// The label, sharing its representation; empty until one is given.
-  Tevrin33::KXString GetLabel() const { return mLabel; }
+  [[nodiscard]] Tevrin33::KXString GetLabel() const noexcept { return mLabel; }
 
   /// RDCHandler's narrowing identity.
-  static int GetNarrowInstanceID() { return mNarrowInstanceRDCHandler.mId; }
+  [[nodiscard]] static int GetNarrowInstanceID() noexcept { return mNarrowInstanceRDCHandler.mId; }
 
   static NarrowInstance mNarrowInstanceRDCHandler;  ///< RDCHandler's identity
 
@@ -172,6 +172,7 @@ class TEVRIN_EXPORT RDCDispatcher : public ANIList {
 
   /// The left-most handler whose label equals `label`, active or not; null
   /// when none does. The empty label finds the left-most unlabelled handler.
+  TEVRIN_NODISCARD("Find only looks the handler up; it changes nothing")
   RDCHandler* Find(const Tevrin33::KXString& label);
 
   /// One pass: from the left end, each handler that is active when the walk
@@ -265,8 +266,11 @@ class CallableHandler : public RDCHandler {
 /// A CallableHandler that keeps `callable`'s own type (a lambda's, say):
 /// `auto count = MakeHandler<LineData>(&chain, List::Right, "count", [&](LineData& line) { ... });`
 /// The result is built in place (the handler cannot be copied or moved).
+/// Dropping it is a warning: the temporary handler would link in and straight
+/// out again, its callable never called.
 /// \relates CallableHandler
 template <class T, class Callable>
+TEVRIN_NODISCARD("the handler leaves the chain when the result is destroyed: keep it in a variable")
 CallableHandler<T, typename std::decay<Callable>::type> MakeHandler(RDCDispatcher* dispatcher,
                                                                     List::Side side,
                                                                     const Tevrin33::KXString& label,

@@ -135,12 +135,14 @@ class TEVRIN_EXPORT List {
   /// changes nothing (the section is still entered and left).
   void Remove(void* handle);
   /// The entry's datum; null for a null handle.
-  void* Access(void* handle) const { return handle != nullptr ? Convert(handle)->mData : nullptr; }
+  [[nodiscard]] void* Access(void* handle) const noexcept {
+    return handle != nullptr ? Convert(handle)->mData : nullptr;
+  }
   /// Handle of the left-most entry for Left, of the right-most otherwise;
   /// null when the list is empty.
-  void* GetMost(Side side) const { return side == Left ? mLeftMost : mRightMost; }
+  [[nodiscard]] void* GetMost(Side side) const noexcept { return side == Left ? mLeftMost : mRightMost; }
   /// Handle of the neighbour on `side`; null at the end or for a null handle.
-  void* GetNext(Side side, void* handle) const {
+  [[nodiscard]] void* GetNext(Side side, void* handle) const noexcept {
     if (handle == nullptr) return nullptr;
     Node* node = Convert(handle);
     return side == Left ? node->mLeft : node->mRight;
@@ -179,16 +181,16 @@ class TEVRIN_EXPORT List {
 
     /// The datum of the entry. Requires: the iterator stands on an entry.
     ///@{
-    reference operator*() const { return Convert(mHandle)->mData; }
-    pointer operator->() const { return &Convert(mHandle)->mData; }
+    [[nodiscard]] reference operator*() const noexcept { return Convert(mHandle)->mData; }
+    [[nodiscard]] pointer operator->() const noexcept { return &Convert(mHandle)->mData; }
     ///@}
     /// Steps to the right neighbour; from the right-most entry to end().
     ///@{
-    const_iterator& operator++() {
+    const_iterator& operator++() noexcept {
       mHandle = mList->GetNext(Right, mHandle);
       return *this;
     }
-    const_iterator operator++(int) {
+    const_iterator operator++(int) noexcept {
       const_iterator before = *this;
       ++*this;
       return before;
@@ -196,11 +198,11 @@ class TEVRIN_EXPORT List {
     ///@}
     /// Steps to the left neighbour; from end() to the right-most entry.
     ///@{
-    const_iterator& operator--() {
+    const_iterator& operator--() noexcept {
       mHandle = mHandle == nullptr ? mList->GetMost(Right) : mList->GetNext(Left, mHandle);
       return *this;
     }
-    const_iterator operator--(int) {
+    const_iterator operator--(int) noexcept {
       const_iterator before = *this;
       --*this;
       return before;
@@ -208,21 +210,21 @@ class TEVRIN_EXPORT List {
     ///@}
     /// Iterators are equal when they stand on one entry, or are both at end().
     ///@{
-    friend bool operator==(const const_iterator& a, const const_iterator& b) {
+    [[nodiscard]] friend bool operator==(const const_iterator& a, const const_iterator& b) noexcept {
       return a.mHandle == b.mHandle;
     }
-    friend bool operator!=(const const_iterator& a, const const_iterator& b) {
+    [[nodiscard]] friend bool operator!=(const const_iterator& a, const const_iterator& b) noexcept {
       return a.mHandle != b.mHandle;
     }
     ///@}
 
     /// The handle of the entry, for Insert next to it or Remove (which ends
     /// this iterator's use); null at end().
-    void* Handle() const { return mHandle; }
+    [[nodiscard]] void* Handle() const noexcept { return mHandle; }
 
    private:
     friend class List;
-    const_iterator(const List* list, void* handle) : mList(list), mHandle(handle) {}
+    const_iterator(const List* list, void* handle) noexcept : mList(list), mHandle(handle) {}
 
     const List* mList = nullptr;  ///< the list walked; borrowed
     void* mHandle = nullptr;      ///< the entry stood on; null at end()
@@ -232,9 +234,13 @@ class TEVRIN_EXPORT List {
 
   /// The left-most entry, and the place past the right-most one.
   ///@{
-  const_iterator begin() const { return const_iterator(this, mLeftMost); }
-  const_iterator end() const { return const_iterator(this, nullptr); }
+  [[nodiscard]] const_iterator begin() const noexcept { return const_iterator(this, mLeftMost); }
+  [[nodiscard]] const_iterator end() const noexcept { return const_iterator(this, nullptr); }
   ///@}
+
+  /// Whether the list has no entry, so that std::empty takes a list. (No
+  /// size(): the list keeps no count, and counting would walk it.)
+  [[nodiscard]] bool empty() const noexcept { return mLeftMost == nullptr; }
 
   /// Removes the entry `position` stands on, as Remove does (under the
   /// section, the datum untouched), and returns the position that followed
@@ -250,9 +256,9 @@ class TEVRIN_EXPORT List {
 
  protected:
   /// The entry behind a handle: the identity, with no lookup and no check.
-  static Node* Convert(void* handle) { return static_cast<Node*>(handle); }
+  static Node* Convert(void* handle) noexcept { return static_cast<Node*>(handle); }
   /// The handle of an entry: the identity.
-  static void* Convert(Node* node) { return node; }
+  static void* Convert(Node* node) noexcept { return node; }
 
   Node* mLeftMost;                   ///< null when empty
   Node* mRightMost;                  ///< null when empty
@@ -333,13 +339,15 @@ class TEVRIN_EXPORT ANIList : public List {
     /// `list` must be non-null and outlive the walk.
     Iterator(ANIList* list, List::Side direction) : mList(list), mDirection(direction), mCurrent(nullptr) {}
     /// Steps to the next node; whether there is one.
-    bool operator++(int) {
+    bool operator++(int) noexcept {
       mCurrent = mCurrent == nullptr ? mList->GetMost(mDirection == List::Left ? List::Right : List::Left)
                                      : mList->GetNext(mDirection, mCurrent);
       return mCurrent != nullptr;
     }
     /// The current node; null before the first step and after the last.
-    ANINode* operator->() const { return static_cast<ANINode*>(mList->Access(mCurrent)); }
+    [[nodiscard]] ANINode* operator->() const noexcept {
+      return static_cast<ANINode*>(mList->Access(mCurrent));
+    }
 
    private:
     ANIList* mList;         ///< the list walked
@@ -383,31 +391,31 @@ class TEVRIN_EXPORT ANIList : public List {
     NodeIterator() = default;
     /// A walk over const nodes from one over nodes, at the same place.
     template <class Other, typename std::enable_if<std::is_same<Node, const Other>::value, int>::type = 0>
-    NodeIterator(const NodeIterator<Other>& other)
+    NodeIterator(const NodeIterator<Other>& other) noexcept
         : mEntry(other.mEntry) {}  // NOLINT(google-explicit-constructor)
 
     /// The node. Requires: the iterator stands on a node.
     ///@{
-    reference operator*() const { return *static_cast<ANINode*>(*mEntry); }
-    pointer operator->() const { return static_cast<ANINode*>(*mEntry); }
+    [[nodiscard]] reference operator*() const noexcept { return *static_cast<ANINode*>(*mEntry); }
+    [[nodiscard]] pointer operator->() const noexcept { return static_cast<ANINode*>(*mEntry); }
     ///@}
     /// `++` steps to the right neighbour (from the right-most node to end()),
     /// `--` to the left one (from end() to the right-most node).
     ///@{
-    NodeIterator& operator++() {
+    NodeIterator& operator++() noexcept {
       ++mEntry;
       return *this;
     }
-    NodeIterator operator++(int) {
+    NodeIterator operator++(int) noexcept {
       NodeIterator before = *this;
       ++mEntry;
       return before;
     }
-    NodeIterator& operator--() {
+    NodeIterator& operator--() noexcept {
       --mEntry;
       return *this;
     }
-    NodeIterator operator--(int) {
+    NodeIterator operator--(int) noexcept {
       NodeIterator before = *this;
       --mEntry;
       return before;
@@ -415,15 +423,19 @@ class TEVRIN_EXPORT ANIList : public List {
     ///@}
     /// Iterators are equal when they stand on one node, or are both at end().
     ///@{
-    friend bool operator==(const NodeIterator& a, const NodeIterator& b) { return a.mEntry == b.mEntry; }
-    friend bool operator!=(const NodeIterator& a, const NodeIterator& b) { return a.mEntry != b.mEntry; }
+    [[nodiscard]] friend bool operator==(const NodeIterator& a, const NodeIterator& b) noexcept {
+      return a.mEntry == b.mEntry;
+    }
+    [[nodiscard]] friend bool operator!=(const NodeIterator& a, const NodeIterator& b) noexcept {
+      return a.mEntry != b.mEntry;
+    }
     ///@}
 
    private:
     friend class ANIList;
     template <class>
     friend class NodeIterator;
-    explicit NodeIterator(List::const_iterator entry) : mEntry(entry) {}
+    explicit NodeIterator(List::const_iterator entry) noexcept : mEntry(entry) {}
 
     List::const_iterator mEntry;  ///< the entry of the node stood on
   };
@@ -436,10 +448,10 @@ class TEVRIN_EXPORT ANIList : public List {
   /// The left-most node, and the place past the right-most one. They hide
   /// List's walk over the same entries as `void*`.
   ///@{
-  iterator begin() { return iterator(List::begin()); }
-  iterator end() { return iterator(List::end()); }
-  const_iterator begin() const { return const_iterator(List::begin()); }
-  const_iterator end() const { return const_iterator(List::end()); }
+  [[nodiscard]] iterator begin() noexcept { return iterator(List::begin()); }
+  [[nodiscard]] iterator end() noexcept { return iterator(List::end()); }
+  [[nodiscard]] const_iterator begin() const noexcept { return const_iterator(List::begin()); }
+  [[nodiscard]] const_iterator end() const noexcept { return const_iterator(List::end()); }
   ///@}
 
   /// An empty node list; `factory` as for List (asked once for the section,
@@ -469,14 +481,14 @@ class TEVRIN_EXPORT ANINode {
   /// entry is obtained.
   ANINode(ANIList* list, List::Side side);
   /// The node's address for ANINode's own identity; null for any other.
-  virtual void* Narrow(int id) const;
+  [[nodiscard]] virtual void* Narrow(int id) const;
   /// Unlinks the node when it is still linked.
   virtual ~ANINode();
   ANINode(const ANINode&) = delete;
   ANINode& operator=(const ANINode&) = delete;
 
   /// ANINode's identity number (the same on every call).
-  static int GetNarrowInstanceID() { return mNarrowInstanceANINode.mId; }
+  [[nodiscard]] static int GetNarrowInstanceID() noexcept { return mNarrowInstanceANINode.mId; }
 
   /// Moves the node `n` places toward `side` (it ends just beyond the n-th
   /// node it passes), or to the `side` end when `n` is 0 or larger than the
@@ -522,7 +534,7 @@ class TEVRIN_EXPORT ANINode {
 /// identity's).
 #define TEVRIN_NARROWING_IDENTITY(Class, Base)                                                      \
  public:                                                                                            \
-  static int GetNarrowInstanceID() { return mNarrowInstance##Class.mId; }                           \
+  [[nodiscard]] static int GetNarrowInstanceID() { return mNarrowInstance##Class.mId; }             \
   void* Narrow(int id) const override {                                                             \
     static_assert(                                                                                  \
         std::is_same<const Class*, decltype(this)>::value,                                          \
@@ -588,6 +600,7 @@ using NarrowedPointer = typename std::conditional<std::is_const<From>::value, co
 /// base would pass for a T.
 /// \relates NarrowInstance
 template <class T, class From>
+TEVRIN_NODISCARD("NarrowTo only answers; it changes nothing")
 TevrinDetail::NarrowedPointer<T, From> NarrowTo(From* object) {
   using Plain = typename std::remove_cv<From>::type;
   static_assert(TevrinDetail::AnswersNarrow<From>::value,

@@ -16,7 +16,13 @@
 /// as == does, up to its terminator. The free operators live in Tevrin33,
 /// where argument-dependent lookup finds them from any namespace. A number
 /// never reaches the `const char*` conversion: `s + 1` and `s - t` do not
-/// compile.
+/// compile, nor do the other silent traps (a character taken for the
+/// room-for-n count, a string tested for truth, `<<=` of a floating-point or
+/// wider-than-32-bit value); results that must not be dropped are
+/// [[nodiscard]]. Compiled as C++20, a string is a contiguous range of its
+/// characters, comparable with C strings, views and std::string in the
+/// sense of the standard's concepts, a sequence a random-access range, and
+/// KXStringHash with KXStringEqual give heterogeneous lookup.
 ///
 /// Null text is accepted wherever text is expected and stands for the empty
 /// string. The classes throw nothing of their own; when the global allocator
@@ -29,9 +35,17 @@
 #if defined(__cpp_impl_three_way_comparison)
 #include <compare>  // std::weak_ordering, for <=> where the language has it
 #endif
+#if defined(__has_include)
+#if __has_include(<version>)
+#include <version>  // __cpp_lib_concepts: the comparison concepts' common references
+#endif
+#endif
+#if defined(__cpp_lib_concepts)
+#include <string>  // std::string, named by those common references
+#endif
 #include <cstddef>      // std::nullptr_t, std::size_t
 #include <iosfwd>       // std::basic_ostream, for writing a string to a stream
-#include <iterator>     // std::input_iterator_tag
+#include <iterator>     // the sequence iterator's tags
 #include <new>          // std::bad_array_new_length
 #include <string_view>  // View(), construction from and comparison with views, std::hash
 #include <type_traits>  // indexing by any integer type, the refused operands
@@ -47,7 +61,7 @@ class KXStringSequence;
 /// \cond INTERNAL
 namespace Detail {
 // A C string as a view; null is empty text.
-inline std::string_view TextView(const char* text) {
+inline std::string_view TextView(const char* text) noexcept {
   return text != nullptr ? std::string_view(text) : std::string_view();
 }
 // The room for a view's characters as a 32-bit count; a view whose text and
@@ -64,6 +78,19 @@ inline unsigned int ViewRoom(std::size_t size) {
 template <class T>
 using IfNumber = typename std::enable_if<
     (std::is_arithmetic<T>::value || std::is_enum<T>::value) && !std::is_same<T, char>::value, int>::type;
+// The character types that would otherwise pass for the room-for-n count.
+template <class T>
+using IfCharacter =
+    typename std::enable_if<std::is_same<T, char>::value || std::is_same<T, signed char>::value ||
+                                std::is_same<T, unsigned char>::value,
+                            int>::type;
+// Operands of <<= that its 32-bit value would take wrongly: floating-point
+// values (cut to an integer) and integers wider than it (cut to 32 bits).
+template <class T>
+using IfFloating = typename std::enable_if<std::is_floating_point<T>::value, int>::type;
+template <class T>
+using IfWideInteger =
+    typename std::enable_if<std::is_integral<T>::value && (sizeof(T) > sizeof(TevrinULong)), int>::type;
 }  // namespace Detail
 /// \endcond
 
@@ -113,25 +140,29 @@ class TEVRIN_EXPORT KXString {
     void Append(const char* text, unsigned int n);
 
     /// Adds a reference; returns this representation.
-    KXStringObject* IncRef() {
+    KXStringObject* IncRef() noexcept {
       ++mRefCount;
       return this;
     }
     /// Drops a reference. The last one destroys the representation and returns
     /// null; otherwise returns this representation.
-    KXStringObject* DecRef() { return --mRefCount != 0 ? this : Destroy(); }
+    KXStringObject* DecRef() noexcept { return --mRefCount != 0 ? this : Destroy(); }
 
    private:
     /// Deletes this representation once its last reference is gone; returns
     /// null. Out of line, so that the library that allocated the
     /// representation is the one that releases it.
-    KXStringObject* Destroy();
+    KXStringObject* Destroy() noexcept;
   };
 
   /// Empty string with a 1-byte buffer.
   KXString() : KXString(0u) {}
   /// Empty string with room for `n` characters.
   explicit KXString(unsigned int n);
+  /// Refused at compile time, in every form of initialisation: a character
+  /// would otherwise become the room-for-n count and give an empty string.
+  template <class Character, Detail::IfCharacter<Character> = 0>
+  KXString(Character ch) = TEVRIN_DELETED("a character is no room size: write KXString(\"x\") for text");
   /// Copy of `text`; null or empty text gives the empty string. Capacity is
   /// exactly the length + 1. Implicit, so that literals pass as labels.
   KXString(const char* text);  // NOLINT(google-explicit-constructor)
@@ -148,13 +179,14 @@ class TEVRIN_EXPORT KXString {
   explicit KXString(std::string_view text)
       : KXString(text.empty() ? nullptr : text.data(), Detail::ViewRoom(text.size())) {}
   /// Shares `other`'s representation: one count increment, no text copied.
-  KXString(const KXString& other) : mObject(other.mObject->IncRef()) {}
+  KXString(const KXString& other) noexcept : mObject(other.mObject->IncRef()) {}
 
   /// A string whose representation adopts `text` (made with new[]) without a
   /// copy; the last holder releases it with delete[]. Null gives a
   /// representation without buffer, which reads as empty text. When the
   /// representation cannot be allocated the exception reaches the caller and
   /// `text` is still the caller's to release.
+  TEVRIN_NODISCARD("the string owns the array: dropping it releases the array at once")
   static KXString OwnString(char* text);
 
   /// Gives up the string's reference; the last one releases the text.
@@ -162,7 +194,7 @@ class TEVRIN_EXPORT KXString {
 
   /// Shares `other`'s representation, giving up the own one first.
   /// Self-assignment does nothing.
-  KXString& operator=(const KXString& other) {
+  KXString& operator=(const KXString& other) noexcept {
     if (&other != this) {
       mObject->DecRef();
       mObject = other.mObject->IncRef();
@@ -171,12 +203,16 @@ class TEVRIN_EXPORT KXString {
   }
 
   /// Characters before the terminator.
-  unsigned int Length() const { return mObject->mLength; }
+  [[nodiscard]] unsigned int Length() const noexcept { return mObject->mLength; }
   /// The shared buffer itself (null only for OwnString(nullptr)). Valid until
   /// this string is changed or destroyed.
-  const char* Access() const { return mObject->mBuffer; }
+  [[nodiscard]] const char* Access() const noexcept { return mObject->mBuffer; }
   /// The same as Access(), so that a string passes where text is expected.
-  operator const char*() const { return mObject->mBuffer; }
+  operator const char*() const noexcept { return mObject->mBuffer; }
+  /// Refused at compile time: a string tested for truth (`if (s)`, `!s`,
+  /// `s && t`, `s ? a : b`) would test its buffer pointer, true even for the
+  /// empty string. Test `Length()`, or compare with `""`.
+  explicit operator bool() const = TEVRIN_DELETED("no truth value: test Length() or compare with \"\"");
   /// The text as a view of its Length() characters, valid as long as Access()
   /// is; empty for a representation without buffer. The way to a std::string:
   /// `std::string copy(s.View())` (constructing one from the `const char*`
@@ -187,7 +223,7 @@ class TEVRIN_EXPORT KXString {
   /// buffer, as Access(true) copies them. The comparisons and the hash read
   /// the text only up to that NUL, as == does, so such a string is then not
   /// equal to its own View().
-  std::string_view View() const {
+  [[nodiscard]] std::string_view View() const noexcept {
     return mObject->mBuffer != nullptr ? std::string_view(mObject->mBuffer, mObject->mLength)
                                        : std::string_view();
   }
@@ -196,10 +232,14 @@ class TEVRIN_EXPORT KXString {
   /// bytes, the Length() bytes of the buffer (a NUL written among them
   /// included) and a NUL, owned by the caller (delete[]); a string without
   /// buffer gives a 1-byte array holding NUL. Throws std::bad_alloc on failure.
+  /// One function for both forms, so dropping the result warns for both: the
+  /// owned copy would leak, and the shared buffer dropped is a call that does
+  /// nothing.
+  TEVRIN_NODISCARD("Access(true) gives an array that the caller releases with delete[]")
   char* Access(bool copy) const;
 
   /// The character at `index`, or NUL at and past the length.
-  char operator[](unsigned int index) const {
+  [[nodiscard]] char operator[](unsigned int index) const noexcept {
     return index < mObject->mLength ? mObject->mBuffer[index] : '\0';
   }
   /// As above for every other integer type, so that `s[0]`, `s[i]` with a
@@ -208,7 +248,7 @@ class TEVRIN_EXPORT KXString {
   template <class Index,
             typename std::enable_if<std::is_integral<Index>::value && !std::is_same<Index, bool>::value,
                                     int>::type = 0>
-  char operator[](Index index) const {
+  [[nodiscard]] char operator[](Index index) const noexcept {
     if constexpr (std::is_signed<Index>::value) {
       if (index < 0) return '\0';
     }
@@ -221,27 +261,27 @@ class TEVRIN_EXPORT KXString {
   /// lengths unequal at once (so a NUL written inside the length makes a
   /// string equal only to strings of its own length). A representation
   /// without buffer is empty text.
-  bool operator==(const KXString& other) const {
+  [[nodiscard]] bool operator==(const KXString& other) const noexcept {
     if (mObject == other.mObject) return true;
     if (mObject->mLength != other.mObject->mLength) return false;
     return SameText(other);
   }
   /// Equality of the text with `text` up to the terminators, whatever the
   /// length; a null `text` is never equal.
-  bool operator==(const char* text) const;
+  [[nodiscard]] bool operator==(const char* text) const noexcept;
   /// The negations of the two above: a null `text` gives true.
   ///@{
-  bool operator!=(const KXString& other) const { return !(*this == other); }
-  bool operator!=(const char* text) const { return !(*this == text); }
+  [[nodiscard]] bool operator!=(const KXString& other) const noexcept { return !(*this == other); }
+  [[nodiscard]] bool operator!=(const char* text) const noexcept { return !(*this == text); }
   ///@}
 
   /// 1 when `needle` occurs in the text, else 0. A null or empty needle gives 1.
-  int Contains(const char* needle) const;
+  [[nodiscard]] int Contains(const char* needle) const noexcept;
   /// Occurrences of `needle`, resuming `len` characters after each hit's first
   /// character (0 means the needle's length, giving non-overlapping hits from
   /// the left), or at the terminator where that is nearer. A null or empty
   /// needle gives 0.
-  unsigned int count(const char* needle, unsigned int len);
+  [[nodiscard]] unsigned int count(const char* needle, unsigned int len);
 
   /// Appends at most `n` characters of `text`, copy-on-write: when the
   /// representation is shared the string first takes a private copy (also when
@@ -268,20 +308,55 @@ class TEVRIN_EXPORT KXString {
   /// Appends the decimal digits of `value` (no sign, no padding). Does not
   /// chain. Strong guarantee on failure.
   void operator<<=(TevrinULong value);
+  /// Refused at compile time: a floating-point value would be cut to an
+  /// integer, and an integer wider than 32 bits (`long long`, a 64-bit
+  /// `long`, `std::size_t`, and so a decimal literal above 2147483647 without
+  /// a `u`) cut to its low 32 bits. Cast a wide value to TevrinULong where
+  /// that is meant. A negative `int` still converts, as C++ converts it.
+  ///@{
+  template <class Number, Detail::IfFloating<Number> = 0>
+  void operator<<=(Number value) = TEVRIN_DELETED("<<= appends an integer's digits: round the value first");
+  template <class Number, Detail::IfWideInteger<Number> = 0>
+  void operator<<=(Number value) = TEVRIN_DELETED("<<= takes 32 bits: cast a wider value to TevrinULong");
+  ///@}
   /// Empties the string. An empty string keeps its representation and room;
   /// otherwise the string takes a new 1-byte representation and other holders
   /// keep the old text. The new representation is made first, so a failed
   /// allocation leaves the string exactly as it was.
   void Clear();
   /// Decimal digits of `value`: 1 for 0..9, up to 10 for 4294967295.
-  unsigned int computeDigits(TevrinULong value);
+  [[nodiscard]] unsigned int computeDigits(TevrinULong value) noexcept;
 
   /// A new representation of exactly the combined length holding this text
   /// followed by `other`'s.
-  KXString operator+(const KXString& other) const;
+  [[nodiscard]] KXString operator+(const KXString& other) const;
   /// This text followed by `text`; null or empty `text` gives a copy that
   /// shares this string's representation.
-  KXString operator+(const char* text) const;
+  [[nodiscard]] KXString operator+(const char* text) const;
+
+  /// The standard containers' names for the text: size() is Length(),
+  /// empty() whether it is 0, data() is Access() (null only for a string
+  /// without buffer), and begin()/end() the Length() characters as
+  /// `const char*`, so that std::size, std::empty, std::data, the range
+  /// algorithms and `std::span<const char>` take a string. The characters are
+  /// read, never written, through these.
+  ///@{
+  [[nodiscard]] std::size_t size() const noexcept { return mObject->mLength; }
+  [[nodiscard]] bool empty() const noexcept { return mObject->mLength == 0; }
+  [[nodiscard]] const char* data() const noexcept { return mObject->mBuffer; }
+  [[nodiscard]] const char* begin() const noexcept { return mObject->mBuffer; }
+  [[nodiscard]] const char* end() const noexcept {
+    return mObject->mBuffer + mObject->mLength;  // null + 0 for a string without buffer
+  }
+  ///@}
+
+  /// Exchanges the two strings' representations: no count changes, no
+  /// allocation. Only the KXString parts of derived classes are exchanged.
+  void swap(KXString& other) noexcept {
+    KXStringObject* mine = mObject;
+    mObject = other.mObject;
+    other.mObject = mine;
+  }
 
  protected:
   /// Takes over a reference that the caller already holds; adds none.
@@ -294,7 +369,7 @@ class TEVRIN_EXPORT KXString {
  private:
   /// Byte-for-byte comparison with a string of the same length, the slow half
   /// of operator== (kept out of line).
-  bool SameText(const KXString& other) const;
+  bool SameText(const KXString& other) const noexcept;
 };
 
 /// An ordered list of strings addressed by index from 0. Entries share the
@@ -317,19 +392,32 @@ class TEVRIN_EXPORT KXStringSequence {
   /// reaches the caller with the sequence unchanged.
   void Append(const KXString& s);
   /// Number of entries.
-  unsigned int Count() const;
+  [[nodiscard]] unsigned int Count() const noexcept;
   /// The entry at `index`, sharing its representation; past the end, a new
   /// empty string of its own, with room for no character (a 1-byte buffer).
-  KXString Get(unsigned int index) const;
+  [[nodiscard]] KXString Get(unsigned int index) const;
   /// Removes the entry at `index`, closing the gap; past the end, nothing.
   void Remove(unsigned int index);
   /// Removes every entry and releases the slot storage.
   void Clear();
 
-  /// A walk over the entries in order, each read with Get: an input iterator,
-  /// since the sequence holds representations and no KXString object stands
-  /// in it to refer to. `for (KXString s : sequence)` gives strings that
-  /// share the entries' representations.
+  /// The standard containers' names: size() is Count(), empty() whether it
+  /// is 0. (No data(): the entries are representations, not KXString objects.)
+  ///@{
+  [[nodiscard]] std::size_t size() const noexcept { return mStrings.Count(); }
+  [[nodiscard]] bool empty() const noexcept { return mStrings.Count() == 0; }
+  ///@}
+  /// Exchanges the two sequences' entries: no count changes, no allocation.
+  void swap(KXStringSequence& other) noexcept { mStrings.swap(other.mStrings); }
+
+  /// A walk over the entries in order, each read with Get.
+  /// `for (KXString s : sequence)` gives strings that share the entries'
+  /// representations. It moves as an index does (`it + n`, `it[n]`,
+  /// `b - a`, `<`), but reads by value, since the sequence holds
+  /// representations and no KXString object stands in it to refer to: to
+  /// C++17 algorithms it is an input iterator (a forward iterator's
+  /// `reference` must be a true reference), to C++20 ones a random-access
+  /// iterator (`iterator_concept`), which a prvalue reference may be.
   ///
   /// The iterator is an index: entries appended, removed or cleared during the
   /// walk shift what it reads, never make it unsafe. end() keeps the count at
@@ -341,7 +429,7 @@ class TEVRIN_EXPORT KXStringSequence {
     class ArrowProxy {
      public:
       /// The entry read by the iterator.
-      const KXString* operator->() const { return &mEntry; }
+      const KXString* operator->() const noexcept { return &mEntry; }
 
      private:
       friend class const_iterator;
@@ -349,9 +437,10 @@ class TEVRIN_EXPORT KXStringSequence {
       KXString mEntry;  ///< shares the entry's representation
     };
 
-    /// The standard iterator types: an input iterator over KXString values.
+    /// The standard iterator types: over KXString values, read by value.
     ///@{
     using iterator_category = std::input_iterator_tag;
+    using iterator_concept = std::random_access_iterator_tag;  // read by C++20 on
     using value_type = KXString;
     using difference_type = std::ptrdiff_t;
     using pointer = ArrowProxy;
@@ -360,32 +449,82 @@ class TEVRIN_EXPORT KXStringSequence {
 
     /// An iterator over no sequence; only assignment and comparison apply.
     const_iterator() = default;
-    /// The entry at the iterator's index, sharing its representation.
+    /// The entry at the iterator's index (or `n` places on), sharing its
+    /// representation; an empty string at or past the current Count().
     ///@{
-    KXString operator*() const { return mSequence->Get(mIndex); }
-    ArrowProxy operator->() const { return ArrowProxy(**this); }
+    [[nodiscard]] KXString operator*() const { return mSequence->Get(mIndex); }
+    [[nodiscard]] ArrowProxy operator->() const { return ArrowProxy(**this); }
+    [[nodiscard]] KXString operator[](difference_type n) const { return *(*this + n); }
     ///@}
-    /// Steps to the next index.
+    /// Steps by one index, or by `n`.
     ///@{
-    const_iterator& operator++() {
+    const_iterator& operator++() noexcept {
       ++mIndex;
       return *this;
     }
-    const_iterator operator++(int) {
+    const_iterator operator++(int) noexcept {
       const_iterator before = *this;
       ++mIndex;
       return before;
     }
+    const_iterator& operator--() noexcept {
+      --mIndex;
+      return *this;
+    }
+    const_iterator operator--(int) noexcept {
+      const_iterator before = *this;
+      --mIndex;
+      return before;
+    }
+    const_iterator& operator+=(difference_type n) noexcept {
+      mIndex = static_cast<unsigned int>(mIndex + n);
+      return *this;
+    }
+    const_iterator& operator-=(difference_type n) noexcept {
+      mIndex = static_cast<unsigned int>(mIndex - n);
+      return *this;
+    }
+    [[nodiscard]] friend const_iterator operator+(const_iterator it, difference_type n) noexcept {
+      return it += n;
+    }
+    [[nodiscard]] friend const_iterator operator+(difference_type n, const_iterator it) noexcept {
+      return it += n;
+    }
+    [[nodiscard]] friend const_iterator operator-(const_iterator it, difference_type n) noexcept {
+      return it -= n;
+    }
     ///@}
-    /// Iterators over one sequence are equal when they stand at one index.
+    /// How many indexes `b` stands before `a`.
+    [[nodiscard]] friend difference_type operator-(const const_iterator& a,
+                                                   const const_iterator& b) noexcept {
+      return static_cast<difference_type>(a.mIndex) - static_cast<difference_type>(b.mIndex);
+    }
+    /// Iterators over one sequence are equal when they stand at one index,
+    /// and order as their indexes.
     ///@{
-    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.mIndex == b.mIndex; }
-    friend bool operator!=(const const_iterator& a, const const_iterator& b) { return a.mIndex != b.mIndex; }
+    [[nodiscard]] friend bool operator==(const const_iterator& a, const const_iterator& b) noexcept {
+      return a.mIndex == b.mIndex;
+    }
+    [[nodiscard]] friend bool operator!=(const const_iterator& a, const const_iterator& b) noexcept {
+      return a.mIndex != b.mIndex;
+    }
+    [[nodiscard]] friend bool operator<(const const_iterator& a, const const_iterator& b) noexcept {
+      return a.mIndex < b.mIndex;
+    }
+    [[nodiscard]] friend bool operator>(const const_iterator& a, const const_iterator& b) noexcept {
+      return a.mIndex > b.mIndex;
+    }
+    [[nodiscard]] friend bool operator<=(const const_iterator& a, const const_iterator& b) noexcept {
+      return a.mIndex <= b.mIndex;
+    }
+    [[nodiscard]] friend bool operator>=(const const_iterator& a, const const_iterator& b) noexcept {
+      return a.mIndex >= b.mIndex;
+    }
     ///@}
 
    private:
     friend class KXStringSequence;
-    const_iterator(const KXStringSequence* sequence, unsigned int index)
+    const_iterator(const KXStringSequence* sequence, unsigned int index) noexcept
         : mSequence(sequence), mIndex(index) {}
 
     const KXStringSequence* mSequence = nullptr;  ///< the sequence walked; borrowed
@@ -396,8 +535,8 @@ class TEVRIN_EXPORT KXStringSequence {
 
   /// The first entry, and the place past the last one.
   ///@{
-  const_iterator begin() const { return const_iterator(this, 0); }
-  const_iterator end() const { return const_iterator(this, Count()); }
+  [[nodiscard]] const_iterator begin() const noexcept { return const_iterator(this, 0); }
+  [[nodiscard]] const_iterator end() const noexcept { return const_iterator(this, mStrings.Count()); }
   ///@}
 
  private:
@@ -409,7 +548,7 @@ class TEVRIN_EXPORT KXStringSequence {
 /// `text` followed by `other`'s text; null or empty `text` gives a copy that
 /// shares `other`'s representation.
 /// \relates Tevrin33::KXString
-TEVRIN_EXPORT Tevrin33::KXString operator+(const char* text, const Tevrin33::KXString& other);
+[[nodiscard]] TEVRIN_EXPORT Tevrin33::KXString operator+(const char* text, const Tevrin33::KXString& other);
 
 namespace Tevrin33 {
 
@@ -423,14 +562,14 @@ namespace Tevrin33 {
 /// length, as `std::string` appends a character. NUL appends nothing: the
 /// result then shares `s`'s representation.
 /// \relates Tevrin33::KXString
-inline KXString operator+(const KXString& s, char ch) {
+[[nodiscard]] inline KXString operator+(const KXString& s, char ch) {
   const char text[2] = {ch, '\0'};
   return s + text;
 }
 /// `ch` followed by `s`'s text; NUL gives a copy that shares `s`'s
 /// representation.
 /// \relates Tevrin33::KXString
-inline KXString operator+(char ch, const KXString& s) {
+[[nodiscard]] inline KXString operator+(char ch, const KXString& s) {
   const char text[2] = {ch, '\0'};
   return ::operator+(text, s);
 }
@@ -470,9 +609,9 @@ void operator-(const KXString& s, const KXString& other) = TEVRIN_DELETED("strin
 /// compares text rather than addresses; a null `text` is never equal.
 ///@{
 /// \relates Tevrin33::KXString
-inline bool operator==(const char* text, const KXString& s) { return s == text; }
+[[nodiscard]] inline bool operator==(const char* text, const KXString& s) noexcept { return s == text; }
 /// \relates Tevrin33::KXString
-inline bool operator!=(const char* text, const KXString& s) { return s != text; }
+[[nodiscard]] inline bool operator!=(const char* text, const KXString& s) noexcept { return s != text; }
 ///@}
 
 // ---- One notion of text ---------------------------------------------------------
@@ -494,17 +633,17 @@ inline bool operator!=(const char* text, const KXString& s) { return s != text; 
 /// \cond INTERNAL
 namespace Detail {
 // The text of `s`: its characters before the first NUL within the length.
-inline std::string_view Text(const KXString& s) {
+inline std::string_view Text(const KXString& s) noexcept {
   const std::string_view all = s.View();
   return all.substr(0, all.find('\0'));
 }
 // -1, 0 or 1 as `a` orders before, with or after `b`, bytes as unsigned values.
-inline int Compare(std::string_view a, std::string_view b) {
+inline int Compare(std::string_view a, std::string_view b) noexcept {
   const int order = a.compare(b);
   return (order > 0) - (order < 0);
 }
 // As above for two strings: by text, then by length, which == also compares.
-inline int Compare(const KXString& a, const KXString& b) {
+inline int Compare(const KXString& a, const KXString& b) noexcept {
   const int byText = Compare(Text(a), Text(b));
   return byText != 0 ? byText : (a.Length() > b.Length()) - (a.Length() < b.Length());
 }
@@ -522,29 +661,53 @@ inline int Compare(const KXString& a, const KXString& b) {
 /// empty `s`, `s <= nullptr` holds while `s == nullptr` does not).
 ///@{
 /// \relates Tevrin33::KXString
-inline bool operator<(const KXString& a, const KXString& b) { return Detail::Compare(a, b) < 0; }
+[[nodiscard]] inline bool operator<(const KXString& a, const KXString& b) noexcept {
+  return Detail::Compare(a, b) < 0;
+}
 /// \relates Tevrin33::KXString
-inline bool operator<=(const KXString& a, const KXString& b) { return Detail::Compare(a, b) <= 0; }
+[[nodiscard]] inline bool operator<=(const KXString& a, const KXString& b) noexcept {
+  return Detail::Compare(a, b) <= 0;
+}
 /// \relates Tevrin33::KXString
-inline bool operator>(const KXString& a, const KXString& b) { return Detail::Compare(a, b) > 0; }
+[[nodiscard]] inline bool operator>(const KXString& a, const KXString& b) noexcept {
+  return Detail::Compare(a, b) > 0;
+}
 /// \relates Tevrin33::KXString
-inline bool operator>=(const KXString& a, const KXString& b) { return Detail::Compare(a, b) >= 0; }
+[[nodiscard]] inline bool operator>=(const KXString& a, const KXString& b) noexcept {
+  return Detail::Compare(a, b) >= 0;
+}
 /// \relates Tevrin33::KXString
-inline bool operator<(const KXString& a, const char* b) { return Detail::Text(a) < Detail::TextView(b); }
+[[nodiscard]] inline bool operator<(const KXString& a, const char* b) noexcept {
+  return Detail::Text(a) < Detail::TextView(b);
+}
 /// \relates Tevrin33::KXString
-inline bool operator<=(const KXString& a, const char* b) { return Detail::Text(a) <= Detail::TextView(b); }
+[[nodiscard]] inline bool operator<=(const KXString& a, const char* b) noexcept {
+  return Detail::Text(a) <= Detail::TextView(b);
+}
 /// \relates Tevrin33::KXString
-inline bool operator>(const KXString& a, const char* b) { return Detail::Text(a) > Detail::TextView(b); }
+[[nodiscard]] inline bool operator>(const KXString& a, const char* b) noexcept {
+  return Detail::Text(a) > Detail::TextView(b);
+}
 /// \relates Tevrin33::KXString
-inline bool operator>=(const KXString& a, const char* b) { return Detail::Text(a) >= Detail::TextView(b); }
+[[nodiscard]] inline bool operator>=(const KXString& a, const char* b) noexcept {
+  return Detail::Text(a) >= Detail::TextView(b);
+}
 /// \relates Tevrin33::KXString
-inline bool operator<(const char* a, const KXString& b) { return Detail::TextView(a) < Detail::Text(b); }
+[[nodiscard]] inline bool operator<(const char* a, const KXString& b) noexcept {
+  return Detail::TextView(a) < Detail::Text(b);
+}
 /// \relates Tevrin33::KXString
-inline bool operator<=(const char* a, const KXString& b) { return Detail::TextView(a) <= Detail::Text(b); }
+[[nodiscard]] inline bool operator<=(const char* a, const KXString& b) noexcept {
+  return Detail::TextView(a) <= Detail::Text(b);
+}
 /// \relates Tevrin33::KXString
-inline bool operator>(const char* a, const KXString& b) { return Detail::TextView(a) > Detail::Text(b); }
+[[nodiscard]] inline bool operator>(const char* a, const KXString& b) noexcept {
+  return Detail::TextView(a) > Detail::Text(b);
+}
 /// \relates Tevrin33::KXString
-inline bool operator>=(const char* a, const KXString& b) { return Detail::TextView(a) >= Detail::Text(b); }
+[[nodiscard]] inline bool operator>=(const char* a, const KXString& b) noexcept {
+  return Detail::TextView(a) >= Detail::Text(b);
+}
 ///@}
 
 // ---- Three-way comparison (C++20 on) -------------------------------------------
@@ -559,15 +722,15 @@ inline bool operator>=(const char* a, const KXString& b) { return Detail::TextVi
 /// still differ in characters that a NUL written inside their length hides.
 ///@{
 /// \relates Tevrin33::KXString
-inline std::weak_ordering operator<=>(const KXString& a, const KXString& b) {
+[[nodiscard]] inline std::weak_ordering operator<=>(const KXString& a, const KXString& b) noexcept {
   return Detail::Compare(a, b) <=> 0;
 }
 /// \relates Tevrin33::KXString
-inline std::weak_ordering operator<=>(const KXString& a, const char* b) {
+[[nodiscard]] inline std::weak_ordering operator<=>(const KXString& a, const char* b) noexcept {
   return Detail::Compare(Detail::Text(a), Detail::TextView(b)) <=> 0;
 }
 /// \relates Tevrin33::KXString
-inline std::weak_ordering operator<=>(const KXString& a, std::string_view b) {
+[[nodiscard]] inline std::weak_ordering operator<=>(const KXString& a, std::string_view b) noexcept {
   return Detail::Compare(Detail::Text(a), b) <=> 0;
 }
 ///@}
@@ -590,29 +753,53 @@ void operator<=>(const KXString& a, std::string_view b) = TEVRIN_DELETED("needs 
 /// text holds one. A string without buffer is the empty text.
 ///@{
 /// \relates Tevrin33::KXString
-inline bool operator==(const KXString& a, std::string_view b) { return Detail::Text(a) == b; }
+[[nodiscard]] inline bool operator==(const KXString& a, std::string_view b) noexcept {
+  return Detail::Text(a) == b;
+}
 /// \relates Tevrin33::KXString
-inline bool operator!=(const KXString& a, std::string_view b) { return Detail::Text(a) != b; }
+[[nodiscard]] inline bool operator!=(const KXString& a, std::string_view b) noexcept {
+  return Detail::Text(a) != b;
+}
 /// \relates Tevrin33::KXString
-inline bool operator<(const KXString& a, std::string_view b) { return Detail::Text(a) < b; }
+[[nodiscard]] inline bool operator<(const KXString& a, std::string_view b) noexcept {
+  return Detail::Text(a) < b;
+}
 /// \relates Tevrin33::KXString
-inline bool operator<=(const KXString& a, std::string_view b) { return Detail::Text(a) <= b; }
+[[nodiscard]] inline bool operator<=(const KXString& a, std::string_view b) noexcept {
+  return Detail::Text(a) <= b;
+}
 /// \relates Tevrin33::KXString
-inline bool operator>(const KXString& a, std::string_view b) { return Detail::Text(a) > b; }
+[[nodiscard]] inline bool operator>(const KXString& a, std::string_view b) noexcept {
+  return Detail::Text(a) > b;
+}
 /// \relates Tevrin33::KXString
-inline bool operator>=(const KXString& a, std::string_view b) { return Detail::Text(a) >= b; }
+[[nodiscard]] inline bool operator>=(const KXString& a, std::string_view b) noexcept {
+  return Detail::Text(a) >= b;
+}
 /// \relates Tevrin33::KXString
-inline bool operator==(std::string_view a, const KXString& b) { return a == Detail::Text(b); }
+[[nodiscard]] inline bool operator==(std::string_view a, const KXString& b) noexcept {
+  return a == Detail::Text(b);
+}
 /// \relates Tevrin33::KXString
-inline bool operator!=(std::string_view a, const KXString& b) { return a != Detail::Text(b); }
+[[nodiscard]] inline bool operator!=(std::string_view a, const KXString& b) noexcept {
+  return a != Detail::Text(b);
+}
 /// \relates Tevrin33::KXString
-inline bool operator<(std::string_view a, const KXString& b) { return a < Detail::Text(b); }
+[[nodiscard]] inline bool operator<(std::string_view a, const KXString& b) noexcept {
+  return a < Detail::Text(b);
+}
 /// \relates Tevrin33::KXString
-inline bool operator<=(std::string_view a, const KXString& b) { return a <= Detail::Text(b); }
+[[nodiscard]] inline bool operator<=(std::string_view a, const KXString& b) noexcept {
+  return a <= Detail::Text(b);
+}
 /// \relates Tevrin33::KXString
-inline bool operator>(std::string_view a, const KXString& b) { return a > Detail::Text(b); }
+[[nodiscard]] inline bool operator>(std::string_view a, const KXString& b) noexcept {
+  return a > Detail::Text(b);
+}
 /// \relates Tevrin33::KXString
-inline bool operator>=(std::string_view a, const KXString& b) { return a >= Detail::Text(b); }
+[[nodiscard]] inline bool operator>=(std::string_view a, const KXString& b) noexcept {
+  return a >= Detail::Text(b);
+}
 ///@}
 
 /// Writes View() as a std::string is written (the stream's width and fill
@@ -626,6 +813,84 @@ std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& o
   return out << s.View();
 }
 
+// ---- Swapping ---------------------------------------------------------------------
+
+/// Exchanges two strings' representations without allocating, so that
+/// `std::swap` and the algorithms that find `swap` by argument-dependent
+/// lookup never copy.
+/// \relates Tevrin33::KXString
+inline void swap(KXString& a, KXString& b) noexcept { a.swap(b); }
+/// Exchanges two sequences' entries without allocating, as above.
+/// \relates Tevrin33::KXStringSequence
+inline void swap(KXStringSequence& a, KXStringSequence& b) noexcept { a.swap(b); }
+
+// ---- Lookup by text of any kind -------------------------------------------------------
+
+/// The hash of std::hash<KXString> for strings, views (std::string
+/// included) and C strings alike, and transparent: with KXStringEqual (or
+/// `std::equal_to<>`) it lets `std::unordered_map<KXString, T, KXStringHash,
+/// KXStringEqual>` and the matching set be looked up by a `std::string_view`
+/// or a `const char*` without making a string (C++20 heterogeneous lookup).
+/// A view hashes whole, a string its text up to the terminator and a null
+/// `const char*` as empty text, so that operands that are == hash equally.
+struct KXStringHash {
+  using is_transparent = void;  ///< lookup takes any of the operand types
+  /// The hash of the text.
+  ///@{
+  [[nodiscard]] std::size_t operator()(const KXString& s) const noexcept {
+    return std::hash<std::string_view>()(Detail::Text(s));
+  }
+  [[nodiscard]] std::size_t operator()(std::string_view text) const noexcept {
+    return std::hash<std::string_view>()(text);
+  }
+  [[nodiscard]] std::size_t operator()(const char* text) const noexcept {
+    return std::hash<std::string_view>()(Detail::TextView(text));
+  }
+  ///@}
+};
+
+/// `==` between a string and a string, a view or a `const char*`, either way
+/// round, as the operators above answer it, and transparent (see
+/// KXStringHash). A null `const char*` equals no string.
+struct KXStringEqual {
+  using is_transparent = void;  ///< lookup takes any of the operand types
+  /// The == of the operands.
+  ///@{
+  [[nodiscard]] bool operator()(const KXString& a, const KXString& b) const noexcept { return a == b; }
+  [[nodiscard]] bool operator()(const KXString& a, std::string_view b) const noexcept { return a == b; }
+  [[nodiscard]] bool operator()(std::string_view a, const KXString& b) const noexcept { return a == b; }
+  [[nodiscard]] bool operator()(const KXString& a, const char* b) const noexcept { return a == b; }
+  [[nodiscard]] bool operator()(const char* a, const KXString& b) const noexcept { return a == b; }
+  ///@}
+};
+
+// ---- The standard library's comparison concepts (C++20 on) ------------------------------
+
+#if defined(__cpp_lib_concepts)
+/// \cond INTERNAL
+namespace Detail {
+// The common reference of a string and a view or a std::string, which
+// std::equality_comparable_with and std::totally_ordered_with ask for: the
+// text that the comparisons read, taken from either side without a copy.
+// Comparing two of them compares those texts as the mixed operators do.
+class TextReference {
+ public:
+  TextReference(const KXString& s) noexcept : mText(Text(s)) {}     // NOLINT(google-explicit-constructor)
+  TextReference(std::string_view text) noexcept : mText(text) {}    // NOLINT(google-explicit-constructor)
+  TextReference(const std::string& text) noexcept : mText(text) {}  // NOLINT(google-explicit-constructor)
+
+  friend bool operator==(TextReference a, TextReference b) noexcept { return a.mText == b.mText; }
+  friend std::strong_ordering operator<=>(TextReference a, TextReference b) noexcept {
+    return Compare(a.mText, b.mText) <=> 0;
+  }
+
+ private:
+  std::string_view mText;
+};
+}  // namespace Detail
+/// \endcond
+#endif
+
 }  // namespace Tevrin33
 
 namespace std {
@@ -637,10 +902,59 @@ namespace std {
 template <>
 struct hash<Tevrin33::KXString> {
   /// The hash of the text up to its terminator.
-  size_t operator()(const Tevrin33::KXString& s) const noexcept {
-    return hash<string_view>()(Tevrin33::Detail::Text(s));
+  [[nodiscard]] size_t operator()(const Tevrin33::KXString& s) const noexcept {
+    return Tevrin33::KXStringHash()(s);
   }
 };
+
+#if defined(__cpp_lib_concepts)
+/// The common reference of a string and text of another type, so that a
+/// string is `std::equality_comparable_with` and `std::totally_ordered_with`
+/// a `const char*` (or `char*`), a `std::string_view` and a `std::string`,
+/// and the range algorithms (`std::ranges::find`, `equal`, `contains`) take
+/// text of any of these types. With a C string it is KXString itself (the
+/// text converts to a string); with a view or a std::string, which do not
+/// convert to a string implicitly, an internal reference to the text.
+///
+/// The concepts' rule that a comparison equals the comparison of the
+/// operands' common references holds for every text that no NUL was written
+/// into through Access(false), except a null `const char*`, which equals no
+/// string but becomes the empty one.
+///@{
+template <template <class> class TQual, template <class> class UQual>
+struct basic_common_reference<Tevrin33::KXString, const char*, TQual, UQual> {
+  using type = Tevrin33::KXString;  ///< the common reference
+};
+template <template <class> class TQual, template <class> class UQual>
+struct basic_common_reference<const char*, Tevrin33::KXString, TQual, UQual> {
+  using type = Tevrin33::KXString;  ///< the common reference
+};
+template <template <class> class TQual, template <class> class UQual>
+struct basic_common_reference<Tevrin33::KXString, char*, TQual, UQual> {
+  using type = Tevrin33::KXString;  ///< the common reference
+};
+template <template <class> class TQual, template <class> class UQual>
+struct basic_common_reference<char*, Tevrin33::KXString, TQual, UQual> {
+  using type = Tevrin33::KXString;  ///< the common reference
+};
+template <template <class> class TQual, template <class> class UQual>
+struct basic_common_reference<Tevrin33::KXString, string_view, TQual, UQual> {
+  using type = Tevrin33::Detail::TextReference;  ///< the common reference
+};
+template <template <class> class TQual, template <class> class UQual>
+struct basic_common_reference<string_view, Tevrin33::KXString, TQual, UQual> {
+  using type = Tevrin33::Detail::TextReference;  ///< the common reference
+};
+template <template <class> class TQual, template <class> class UQual>
+struct basic_common_reference<Tevrin33::KXString, string, TQual, UQual> {
+  using type = Tevrin33::Detail::TextReference;  ///< the common reference
+};
+template <template <class> class TQual, template <class> class UQual>
+struct basic_common_reference<string, Tevrin33::KXString, TQual, UQual> {
+  using type = Tevrin33::Detail::TextReference;  ///< the common reference
+};
+///@}
+#endif
 }  // namespace std
 
 #endif  // TEVRIN_STRINGS_H

@@ -3,11 +3,12 @@
 #include <algorithm>  // std::find_if, std::reverse, std::count
 #include <iterator>   // std::distance, std::iterator_traits
 #include <type_traits>
-#include <utility>  // std::declval
+#include <utility>  // std::declval, std::swap
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "array_probe.h"
 #include "tevrin/arrays.h"
 
 namespace {
@@ -65,6 +66,44 @@ TEST(CVArrayIteration, StandardAlgorithmsReadAndWriteTheElements) {
   *array.begin() = nullptr;
   EXPECT_EQ(array.Get(0), nullptr);
   EXPECT_EQ(array.Count(), 4u);
+}
+
+// size(), empty() and data() name the elements in use as a std::vector's do:
+// the count, not the slots.
+TEST(CVArrayIteration, ContainerNamesGiveTheElementsInUse) {
+  CVArray array(4);
+  EXPECT_TRUE(array.empty());
+  EXPECT_EQ(array.size(), 0u);
+  EXPECT_EQ(array.data(), nullptr) << "no storage yet";
+  for (int i = 0; i < 3; ++i) array.Append(Item(i));
+  array.Set(5, Item(5));
+  EXPECT_FALSE(array.empty());
+  EXPECT_EQ(array.size(), 3u) << "the slot written above the count is no element";
+  EXPECT_EQ(array.data(), &*array.begin());
+  const CVArray& view = array;
+  EXPECT_EQ(view.data()[2], Item(2));
+}
+
+// Swapping exchanges blocks, counts and granularities; no pointer is copied.
+TEST(CVArrayIteration, SwapExchangesBlocksCountsAndGranularities) {
+  CVArray small(1);
+  small.Append(Item(0));
+  CVArray large(16);
+  for (int i = 1; i < 5; ++i) large.Append(Item(i));
+  void* const* const smallBlock = small.data();
+  swap(small, large);
+  EXPECT_EQ(Walk(small), (std::vector<void*>{Item(1), Item(2), Item(3), Item(4)}));
+  EXPECT_EQ(Walk(large), (std::vector<void*>{Item(0)}));
+  EXPECT_EQ(large.data(), smallBlock);
+  using tevrin_test::ArrayProbe;
+  EXPECT_EQ(ArrayProbe::Granularity(small), 16u);
+  EXPECT_EQ(ArrayProbe::Size(small), 16u);
+  EXPECT_EQ(ArrayProbe::Granularity(large), 1u);
+  EXPECT_EQ(ArrayProbe::Size(large), 2u);
+  std::swap(small, large);
+  EXPECT_EQ(Walk(large), (std::vector<void*>{Item(1), Item(2), Item(3), Item(4)}));
+  large.swap(large);
+  EXPECT_EQ(large.size(), 4u);
 }
 
 }  // namespace

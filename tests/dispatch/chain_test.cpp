@@ -404,8 +404,8 @@ TEST(DispatchLocks, SectionOncePerLinkAndUnlinkNeverDuringWalks) {
   chain["B"].action = [&log, &heldDuringPass](RDCData*) { heldDuringPass = log.held; };
   RDCData data(true);
   chain.dispatcher->Process(&data);
-  chain.dispatcher->Find("B");
-  chain.dispatcher->Find("Z");
+  EXPECT_NE(chain.dispatcher->Find("B"), nullptr);
+  EXPECT_EQ(chain.dispatcher->Find("Z"), nullptr);
   chain["A"].Activate("B");  // refused after a walk
   chain["A"].Activate("C");  // taken after a walk
   chain.dispatcher->Order("C", "B");

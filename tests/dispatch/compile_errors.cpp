@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Narrowings across the data and the handler hierarchies, which must not
-// compile, each behind its own macro; tests/dispatch/CMakeLists.txt compiles
-// each case alone and expects the error to say why.
+// compile, and results that must not be dropped, each behind its own macro;
+// tests/dispatch/CMakeLists.txt compiles each case alone and expects the
+// error to say why.
 #include "tevrin/dispatch.h"
 
 namespace {
@@ -18,7 +19,7 @@ class LongLine : public Line {};
 
 }  // namespace
 
-void Refused(RDCData* data, ANINode* node, RDCHandler* handler) {
+void Refused(RDCData* data, ANINode* node, RDCHandler* handler, RDCDispatcher* chain) {
 #if defined(DATUM_TO_HANDLER)
   (void)NarrowTo<RDCHandler>(data);
 #elif defined(NODE_TO_DATUM)
@@ -29,8 +30,16 @@ void Refused(RDCData* data, ANINode* node, RDCHandler* handler) {
   (void)NarrowTo<LongLine>(data);
 #elif defined(CALLABLE_HANDLER_OF_A_DATUM_WITHOUT_ITS_OWN_IDENTITY)
   CallableHandler<LongLine, void (*)(LongLine&)> callable(nullptr, List::Right, "x", [](LongLine&) {});
+// Results that must not be dropped (-Werror makes the warning an error).
+#elif defined(DROP_MAKE_HANDLER)
+  MakeHandler<Line>(chain, List::Right, "x", [](Line&) {});
+#elif defined(DROP_FIND)
+  chain->Find("x");
+#elif defined(DROP_LABEL)
+  handler->GetLabel();
 #endif
   (void)data;
   (void)node;
   (void)handler;
+  (void)chain;
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Expressions on lists and nodes that must not compile, each behind its own
-// macro; tests/lists/CMakeLists.txt compiles each case alone and expects the
-// error to say why.
+// Expressions on lists and nodes that must not compile, and results that must
+// not be dropped, each behind its own macro; tests/lists/CMakeLists.txt
+// compiles each case alone and expects the error to say why.
 #include "tevrin/lists.h"
 
 namespace {
@@ -83,6 +83,13 @@ const void* gAnswer = Misplaced().Narrow(0);
 #elif defined(NARROW_FROM_A_CLASS_WITHOUT_NARROW)
   int number = 0;
   (void)NarrowTo<Timer>(&number);
+// Results that must not be dropped (-Werror makes the warning an error).
+#elif defined(DROP_NARROW_TO)
+  NarrowTo<Timer>(node);
+#elif defined(DROP_GET_NEXT)
+  nodes.GetNext(List::Right, nullptr);
+#elif defined(DROP_EMPTY)
+  nodes.empty();
 #endif
   (void)nodes;
   (void)node;

@@ -120,12 +120,13 @@ TEST(ListSection, EveryInsertAndRemoveEntersOnceAndWalksNever) {
   EXPECT_EQ(factory.log.enters, 5);
   ExpectBalanced(factory.log);
 
-  list.Access(a);
-  list.Access(nullptr);
-  list.GetMost(List::Left);
-  list.GetMost(List::Right);
-  list.GetNext(List::Left, a);
-  list.GetNext(List::Right, nullptr);
+  // The walks, for their locking only.
+  (void)list.Access(a);
+  (void)list.Access(nullptr);
+  (void)list.GetMost(List::Left);
+  (void)list.GetMost(List::Right);
+  (void)list.GetNext(List::Left, a);
+  (void)list.GetNext(List::Right, nullptr);
   EXPECT_EQ(factory.log.enters, 5);
   EXPECT_EQ(list.Order(), "CA");
 }

@@ -46,8 +46,10 @@ TEST(ListIteration, WalksTheDataBothWaysWithoutTheLock) {
   EXPECT_EQ(list.begin(), list.end());
   EXPECT_EQ(Spell(list), "");
 
+  EXPECT_TRUE(list.empty());
   for (char letter : std::string("ABC")) list.Insert(Datum(letter), List::Right, nullptr);
   const int entersAfterInserts = locks.log.enters;
+  EXPECT_FALSE(list.empty());
 
   EXPECT_EQ(Spell(list), "ABC");
   EXPECT_EQ(std::distance(list.begin(), list.end()), 3);
@@ -62,6 +64,9 @@ TEST(ListIteration, WalksTheDataBothWaysWithoutTheLock) {
     backwards += LetterOf(*it);
   EXPECT_EQ(backwards, "CBA");
   EXPECT_EQ(locks.log.enters, entersAfterInserts) << "walks take no lock";
+  for (void* handle = list.GetMost(List::Left); handle != nullptr; handle = list.GetMost(List::Left))
+    list.Remove(handle);
+  EXPECT_TRUE(list.empty());
 }
 
 // Each postfix step gives the position it left and moves as the prefix one

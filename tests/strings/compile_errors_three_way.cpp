@@ -7,6 +7,7 @@
 // still compile then.
 #include <compare>
 #include <string_view>
+#include <version>  // read before the #undef, as the header reads it too
 #undef __cpp_lib_three_way_comparison
 #include "tevrin/strings.h"
 

@@ -14,7 +14,7 @@
 #include <type_traits>    // std::void_t
 #include <unordered_map>  // keyed by KXString
 #include <unordered_set>  // keyed by KXString
-#include <utility>        // std::declval
+#include <utility>        // std::declval, std::swap
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -123,6 +123,73 @@ static_assert(CanAddTo<KXString, const KXString&>::value, "s += t");
 static_assert(CanAddTo<KXString, std::nullptr_t>::value, "s += nullptr");
 static_assert(!CanAddTo<const KXString, char>::value, "a const string is not appended to");
 
+// A character is no room size, in any initialisation; the other integers
+// still are, and text, views and null still make strings.
+static_assert(!std::is_constructible<KXString, char>::value, "KXString('x')");
+static_assert(!std::is_constructible<KXString, signed char>::value, "KXString(signed char)");
+static_assert(!std::is_constructible<KXString, unsigned char>::value, "KXString(unsigned char)");
+static_assert(!std::is_constructible<KXString, const char&>::value, "KXString(a char lvalue)");
+static_assert(!std::is_convertible<char, KXString>::value, "KXString s = 'x'");
+static_assert(!std::is_constructible<StringProbe, char>::value, "a derived string inherits the refusal");
+static_assert(std::is_constructible<KXString, int>::value && std::is_constructible<KXString, unsigned>::value,
+              "KXString(16), KXString(16u): room for 16 characters");
+static_assert(!std::is_convertible<unsigned, KXString>::value, "room is asked for explicitly");
+static_assert(std::is_convertible<const char*, KXString>::value, "text converts");
+static_assert(std::is_convertible<std::nullptr_t, KXString>::value, "null converts");
+static_assert(std::is_constructible<KXString, std::string_view>::value, "a view, explicitly");
+
+// A string is no truth value: every test for truth is refused, while the
+// pointer conversion still serves functions that take text.
+template <class S, class = void>
+struct CanTestTruth : std::false_type {};
+template <class S>
+struct CanTestTruth<S, std::void_t<decltype(static_cast<bool>(std::declval<S>()))>> : std::true_type {};
+template <class S, class = void>
+struct CanNegate : std::false_type {};
+template <class S>
+struct CanNegate<S, std::void_t<decltype(!std::declval<S>())>> : std::true_type {};
+template <class A, class B, class = void>
+struct CanAnd : std::false_type {};
+template <class A, class B>
+struct CanAnd<A, B, std::void_t<decltype(std::declval<A>() && std::declval<B>())>> : std::true_type {};
+template <class A, class B, class = void>
+struct CanOr : std::false_type {};
+template <class A, class B>
+struct CanOr<A, B, std::void_t<decltype(std::declval<A>() || std::declval<B>())>> : std::true_type {};
+template <class S, class = void>
+struct CanChoose : std::false_type {};
+template <class S>
+struct CanChoose<S, std::void_t<decltype(std::declval<S>() ? 1 : 2)>> : std::true_type {};
+static_assert(!CanTestTruth<const KXString&>::value && !std::is_constructible<bool, KXString>::value,
+              "if (s), bool b(s)");
+static_assert(!CanNegate<const KXString&>::value, "!s");
+static_assert(!CanAnd<const KXString&, const KXString&>::value && !CanAnd<bool, const KXString&>::value,
+              "s && t, true && s");
+static_assert(!CanOr<const KXString&, bool>::value, "s || true");
+static_assert(!CanChoose<const KXString&>::value, "s ? a : b");
+static_assert(!CanTestTruth<const StringProbe&>::value, "a derived string is no truth value either");
+static_assert(std::is_convertible<const KXString&, const char*>::value, "the text conversion stays");
+
+// <<= takes a 32-bit unsigned value: floating-point values and wider integers
+// are refused; narrower integers, a negative int included, convert as C++
+// converts them.
+template <class N, class = void>
+struct CanAppendDigits : std::false_type {};
+template <class N>
+struct CanAppendDigits<N, std::void_t<decltype(std::declval<KXString&>() <<= std::declval<N>())>>
+    : std::true_type {};
+static_assert(!CanAppendDigits<double>::value && !CanAppendDigits<float>::value &&
+                  !CanAppendDigits<long double>::value && !CanAppendDigits<const double&>::value,
+              "s <<= 3.7");
+static_assert(!CanAppendDigits<long long>::value && !CanAppendDigits<unsigned long long>::value,
+              "s <<= 5000000000LL");
+static_assert(CanAppendDigits<long>::value == (sizeof(long) == 4), "a long where it is 32 bits only");
+static_assert(CanAppendDigits<std::size_t>::value == (sizeof(std::size_t) == 4),
+              "a size where it is 32 bits");
+static_assert(CanAppendDigits<int>::value && CanAppendDigits<unsigned>::value &&
+                  CanAppendDigits<TevrinULong>::value && CanAppendDigits<unsigned short>::value,
+              "s <<= n");
+
 template <class T>
 using Sum = decltype(std::declval<const KXString&>() + std::declval<T>());
 static_assert(std::is_same<Sum<char>, KXString>::value, "s + 'x' is a string");
@@ -199,6 +266,27 @@ TEST(KXStringCharacters, TextOperandsAndTheConversionAreUnchanged) {
   EXPECT_EQ(std::strlen(s), 2u);
   EXPECT_EQ(std::strcmp(s, "ab"), 0);
   EXPECT_EQ(s[1], 'b');
+}
+
+// What the refusals above leave as it was: the room-for-n count from other
+// integers, null and zero as null text, the conversion for C functions, and
+// <<= of a negative int, which converts as C++ converts it.
+TEST(KXStringRefusals, TheFormsBesideThemWorkAsBefore) {
+  const KXString room(16);
+  EXPECT_EQ(room.Length(), 0u);
+  EXPECT_EQ(StringProbe::Capacity(room), 17u);
+  const KXString s("ab");
+  EXPECT_FALSE(s == nullptr);
+  EXPECT_TRUE(s != 0);
+  EXPECT_TRUE(s != nullptr);
+  EXPECT_EQ(std::strlen(s), 2u);
+  EXPECT_TRUE(s.Length() != 0 && s != "");
+  EXPECT_TRUE(KXString() == "");
+  KXString digits;
+  const int negative = -1;
+  digits <<= negative;
+  digits <<= 4294967295u;
+  EXPECT_STREQ(digits.Access(), "42949672954294967295");
 }
 
 // ---- Comparison with the text on the left ------------------------------------------
@@ -547,6 +635,77 @@ TEST(KXStringStream, WritesTheTextAndNeverSetsBadbit) {
   std::ostringstream nulInside;
   nulInside << WithBytes(std::string_view("a\0c", 3)) << '|';
   EXPECT_EQ(nulInside.str(), std::string("a\0c|", 4));
+}
+
+// ---- The standard containers' names, and swap -------------------------------------
+
+// size(), empty(), data() and begin()/end() give the Length() characters of
+// the buffer, as View() does, a NUL written inside the length included.
+TEST(KXStringContainer, NamesGiveTheBufferAndItsLength) {
+  struct Case {
+    const char* name;
+    KXString s;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {"text", KXString("abc"), "abc"},
+      {"empty", KXString(), ""},
+      {"room beyond the text", KXString("ab", 10), "ab"},
+      {"NUL inside the length", WithBytes(std::string_view("a\0c", 3)), std::string_view("a\0c", 3)},
+      {"no buffer", KXString::OwnString(nullptr), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.s.size(), c.s.Length());
+    EXPECT_EQ(c.s.empty(), c.s.Length() == 0);
+    EXPECT_EQ(c.s.data(), c.s.Access());
+    EXPECT_EQ(c.s.begin(), c.s.Access());
+    EXPECT_EQ(c.s.end() - c.s.begin(), static_cast<std::ptrdiff_t>(c.text.size()));
+    EXPECT_EQ(std::string(c.s.begin(), c.s.end()), c.text);
+    EXPECT_EQ(std::size(c.s), c.text.size());
+  }
+}
+
+// The transparent hash and equality answer as std::hash and == do, for each
+// kind of text; a null C string hashes as the empty text and equals nothing.
+TEST(KXStringHash, TransparentHashAndEqualityAgreeWithTheOperators) {
+  const Tevrin33::KXStringHash hash;
+  const Tevrin33::KXStringEqual equal;
+  const KXString ab("ab");
+  const KXString empty;
+  const std::string text = "ab";
+  const char* const null = nullptr;
+  EXPECT_EQ(hash(ab), std::hash<KXString>()(ab));
+  EXPECT_EQ(hash(ab), hash(std::string_view("ab")));
+  EXPECT_EQ(hash(ab), hash("ab"));
+  EXPECT_EQ(hash(ab), hash(text));
+  EXPECT_EQ(hash(null), hash(empty));
+  EXPECT_EQ(hash(WithBytes(std::string_view("ab\0c", 4))), hash(ab))
+      << "the text up to the NUL, as == reads it";
+
+  EXPECT_TRUE(equal(ab, KXString("ab")) && equal(ab, "ab") && equal("ab", ab) && equal(ab, text) &&
+              equal(std::string_view("ab"), ab));
+  EXPECT_FALSE(equal(ab, "abc") || equal(ab, std::string_view("ab\0", 3)) || equal(ab, empty));
+  EXPECT_FALSE(equal(empty, null) || equal(null, empty)) << "null text equals no string";
+  EXPECT_TRUE(equal(empty, ""));
+}
+
+TEST(KXStringContainer, SwapExchangesRepresentationsWithoutACountStep) {
+  KXString a("first");
+  KXString b("second");
+  const KXString alsoA(a);
+  const char* const aText = a.Access();
+  const char* const bText = b.Access();
+  swap(a, b);
+  EXPECT_EQ(a.Access(), bText);
+  EXPECT_EQ(b.Access(), aText);
+  EXPECT_EQ(StringProbe::RefCount(b), 2u) << "shared with alsoA, as a was";
+  EXPECT_EQ(StringProbe::RefCount(a), 1u);
+  std::swap(a, b);
+  EXPECT_EQ(a.Access(), aText);
+  a.swap(a);
+  EXPECT_EQ(a.Access(), aText);
+  EXPECT_EQ(StringProbe::RefCount(a), 2u);
 }
 
 }  // namespace

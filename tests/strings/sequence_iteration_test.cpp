@@ -5,6 +5,7 @@
 #include <iterator>   // std::distance, std::iterator_traits
 #include <string>
 #include <type_traits>
+#include <utility>  // std::swap
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,7 +19,10 @@ using Tevrin33::KXStringSequence;
 
 using Traits = std::iterator_traits<KXStringSequence::const_iterator>;
 static_assert(std::is_same<Traits::iterator_category, std::input_iterator_tag>::value,
-              "an input iterator: entries are read by value");
+              "an input iterator to C++17: entries are read by value");
+static_assert(
+    std::is_same<KXStringSequence::const_iterator::iterator_concept, std::random_access_iterator_tag>::value,
+    "random access to C++20 (tests/concepts_test.cpp checks the concept)");
 static_assert(std::is_same<Traits::value_type, KXString>::value, "over strings");
 static_assert(std::is_same<Traits::reference, KXString>::value, "by value");
 static_assert(std::is_same<KXStringSequence::iterator, KXStringSequence::const_iterator>::value,
@@ -65,6 +69,54 @@ TEST(KXStringSequenceIteration, StandardAlgorithmsFindEntriesByText) {
   ASSERT_NE(longer, sequence.end());
   EXPECT_EQ(*longer, "green");
   EXPECT_EQ(std::find(sequence.begin(), sequence.end(), KXString("pink")), sequence.end());
+}
+
+// The iterator moves as an index, in steps of any size and both ways, and
+// compares as its index.
+TEST(KXStringSequenceIteration, MovesAndComparesAsAnIndex) {
+  const KXStringSequence sequence = Make({"a", "b", "c", "d"});
+  EXPECT_EQ(sequence.size(), 4u);
+  EXPECT_FALSE(sequence.empty());
+  EXPECT_TRUE(KXStringSequence().empty());
+
+  const auto begin = sequence.begin();
+  const auto end = sequence.end();
+  EXPECT_EQ(end - begin, 4);
+  EXPECT_EQ(begin - end, -4);
+  EXPECT_EQ(*(begin + 2), "c");
+  EXPECT_EQ(*(2 + begin), "c");
+  EXPECT_EQ(*(end - 1), "d");
+  EXPECT_EQ(begin[3], "d");
+  EXPECT_EQ((begin + 1)[-1], "a");
+  EXPECT_EQ(begin[4], "") << "at the count, as Get reads it";
+
+  auto it = end;
+  EXPECT_EQ(*--it, "d");
+  EXPECT_EQ(*it--, "d");
+  EXPECT_EQ(*it, "c");
+  it -= 2;
+  EXPECT_EQ(it, begin);
+  it += 3;
+  EXPECT_EQ(*it, "d");
+
+  EXPECT_TRUE(begin < end && begin <= begin && end > begin && end >= end);
+  EXPECT_FALSE(end < begin || begin > begin || begin >= end || end <= begin);
+}
+
+// Swapping two sequences exchanges their entries without touching a count.
+TEST(KXStringSequenceIteration, SwapExchangesTheEntriesAndTheirReferences) {
+  const KXString shared("x");
+  KXStringSequence one = Make({"a"});
+  one.Append(shared);
+  KXStringSequence two = Make({"b", "c", "d"});
+  swap(one, two);
+  EXPECT_EQ(Texts(one), (std::vector<std::string>{"b", "c", "d"}));
+  EXPECT_EQ(Texts(two), (std::vector<std::string>{"a", "x"}));
+  EXPECT_EQ(two.Get(1).Access(), shared.Access());
+  std::swap(one, two);
+  EXPECT_EQ(Texts(one), (std::vector<std::string>{"a", "x"}));
+  one.swap(one);
+  EXPECT_EQ(Texts(one), (std::vector<std::string>{"a", "x"}));
 }
 
 // The iterator is an index: changes during the walk shift what it reads, and
