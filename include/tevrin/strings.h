@@ -78,12 +78,25 @@ inline unsigned int ViewRoom(std::size_t size) {
 template <class T>
 using IfNumber = typename std::enable_if<
     (std::is_arithmetic<T>::value || std::is_enum<T>::value) && !std::is_same<T, char>::value, int>::type;
-// The character types that would otherwise pass for the room-for-n count.
+// Types that hold a character, never a count or a number: char and the wide
+// character types.
+template <class T>
+constexpr bool kIsCharacter = std::is_same<T, char>::value || std::is_same<T, wchar_t>::value ||
+#if defined(__cpp_char8_t)
+                              std::is_same<T, char8_t>::value ||
+#endif
+                              std::is_same<T, char16_t>::value || std::is_same<T, char32_t>::value;
+// The types that would otherwise pass for the room-for-n count: the
+// character types, signed and unsigned char, and bool.
 template <class T>
 using IfCharacter =
-    typename std::enable_if<std::is_same<T, char>::value || std::is_same<T, signed char>::value ||
-                                std::is_same<T, unsigned char>::value,
+    typename std::enable_if<kIsCharacter<T> || std::is_same<T, signed char>::value ||
+                                std::is_same<T, unsigned char>::value || std::is_same<T, bool>::value,
                             int>::type;
+// The operands of <<= that stand for a character or a truth value, whose
+// digits no one means to append ("97" for 'a').
+template <class T>
+using IfCharacterDigits = typename std::enable_if<kIsCharacter<T> || std::is_same<T, bool>::value, int>::type;
 // Operands of <<= that its 32-bit value would take wrongly: floating-point
 // values (cut to an integer) and integers wider than it (cut to 32 bits).
 template <class T>
@@ -160,7 +173,9 @@ class TEVRIN_EXPORT KXString {
   /// Empty string with room for `n` characters.
   explicit KXString(unsigned int n);
   /// Refused at compile time, in every form of initialisation: a character
-  /// would otherwise become the room-for-n count and give an empty string.
+  /// (or a bool) would otherwise become the room-for-n count and give an
+  /// empty string. signed and unsigned char are refused too: `KXString(c)`
+  /// with either reads as text. Cast a count held in one to unsigned int.
   template <class Character, Detail::IfCharacter<Character> = 0>
   KXString(Character ch) = TEVRIN_DELETED("a character is no room size: write KXString(\"x\") for text");
   /// Copy of `text`; null or empty text gives the empty string. Capacity is
@@ -318,6 +333,10 @@ class TEVRIN_EXPORT KXString {
   void operator<<=(Number value) = TEVRIN_DELETED("<<= appends an integer's digits: round the value first");
   template <class Number, Detail::IfWideInteger<Number> = 0>
   void operator<<=(Number value) = TEVRIN_DELETED("<<= takes 32 bits: cast a wider value to TevrinULong");
+  /// A character or a bool would append its code's digits ("97" for 'a').
+  /// signed and unsigned char stay numbers (std::int8_t, std::uint8_t).
+  template <class Number, Detail::IfCharacterDigits<Number> = 0>
+  void operator<<=(Number value) = TEVRIN_DELETED("<<= appends digits: append a character with +=");
   ///@}
   /// Empties the string. An empty string keeps its representation and room;
   /// otherwise the string takes a new 1-byte representation and other holders

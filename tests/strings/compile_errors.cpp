@@ -58,6 +58,12 @@ void Refused(KXString& s, const KXString& t) {
   const unsigned char c = 'x';
   KXString r = KXString{c};
   (void)r;
+#elif defined(WIDE_CHAR_DIRECT)
+  KXString r(L'x');
+  (void)r;
+#elif defined(BOOL_DIRECT)
+  KXString r(true);
+  (void)r;
 // A string tested for truth.
 #elif defined(TRUTH_IF)
   if (s) s.Clear();
@@ -84,6 +90,12 @@ void Refused(KXString& s, const KXString& t) {
   s <<= 5000000000;
 #elif defined(DIGITS_SIZE)
   s <<= sizeof(int);
+#elif defined(DIGITS_CHAR)
+  s <<= 'a';
+#elif defined(DIGITS_CHAR32)
+  s <<= U'a';
+#elif defined(DIGITS_BOOL)
+  s <<= true;
 // Results that must not be dropped.
 #elif defined(DROP_ACCESS_COPY)
   t.Access(true);
