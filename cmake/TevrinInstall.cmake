@@ -68,3 +68,12 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/tevrin.pc.in
 install(FILES ${PROJECT_BINARY_DIR}/tevrin.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
   COMPONENT Development)
+
+# A Windows install is a folder that travels as it is (the zip): the licence,
+# the README and the change log sit at its top. The Debian packages carry the
+# licence in their copyright files instead (TevrinPackaging.cmake).
+if(WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+    DESTINATION .
+    COMPONENT Runtime)
+endif()

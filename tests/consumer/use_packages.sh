@@ -96,6 +96,12 @@ check_debian() {
   rm -rf "$root" && mkdir -p "$root"
   dpkg-deb -x "$runtime" "$root"
   dpkg-deb -x "$dev" "$root"
+  # Each package states its licence in Debian's machine-readable form.
+  local package
+  for package in "$runtime_name" libtevrin-dev; do
+    grep -qx 'License: Expat' "$root/usr/share/doc/$package/copyright" ||
+      fail "$package's copyright file names no Expat licence"
+  done
   configure_consumer "$work/debian-consumer" -DCMAKE_PREFIX_PATH="$root/usr"
   build_consumer "$work/debian-consumer"
   echo "the consumer, built against the unpacked packages:"
@@ -108,6 +114,10 @@ check_source() {
   archive="$(one_file 'tevrin-*.tar.gz')"
   diff <(tar -tzf "$archive" | grep -v '/$' | cut -d/ -f2- | sort) <(git -C "$checkout" ls-files | sort) ||
     fail "$(basename "$archive") differs from the files git tracks (<: only in the archive, >: only in git)"
+  # What a user looks for first, at the top of the unpacked tree.
+  for file in LICENSE README.md CHANGELOG.md; do
+    tar -tzf "$archive" | grep -qx "[^/]*/$file" || fail "$(basename "$archive") has no $file at its top"
+  done
   echo "$(basename "$archive"): the $(git -C "$checkout" ls-files | wc -l) files that git tracks"
 }
 
@@ -118,7 +128,7 @@ check_windows() {
   (cd "$work/windows" && cmake -E tar xf "$zip")
   unpacked="$(echo "$work"/windows/tevrin-*)"
   for file in bin/tevrin.dll lib/libtevrin.dll.a include/tevrin/strings.h include/tevrin/export.h \
-    lib/cmake/Tevrin/TevrinConfig.cmake lib/pkgconfig/tevrin.pc; do
+    lib/cmake/Tevrin/TevrinConfig.cmake lib/pkgconfig/tevrin.pc LICENSE README.md CHANGELOG.md; do
     [[ -f $unpacked/$file ]] || fail "$(basename "$zip") lacks $file"
   done
   # The programs link the C++ runtime statically (as the DLL does), so that
