@@ -22,7 +22,6 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_COMPONENTS_ALL Runtime Development)
 # Values reach the CPack configuration files as written here.
 set(CPACK_VERBATIM_VARIABLES ON)
-set(CPACK_STRIP_FILES ON)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/TevrinCPackOptions.cmake)
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME tevrin-${PROJECT_VERSION})
@@ -36,6 +35,7 @@ set(TEVRIN_PACKAGE_MAINTAINER "The Tevrin developers <tevrin@example.org>" CACHE
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
+  set(CPACK_STRIP_FILES ON)
   set(CPACK_PACKAGE_FILE_NAME tevrin-${PROJECT_VERSION}-win64)
 elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CPACK_GENERATOR DEB)
@@ -58,6 +58,18 @@ elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
+  # Without maintainer scripts: CPack's ldconfig calls are taken out after
+  # it has built the packages (cmake/debian/finish-packages.cmake).
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/finish-packages.cmake)
+  # The library's debug information goes into libtevrin<abi>-dbgsym, under
+  # /usr/lib/debug/.build-id, where debuggers look it up by the library's
+  # build ID: the library is compiled with it whatever the build type, CPack
+  # is left to strip what it splits off (CPACK_STRIP_FILES would strip it
+  # first), and the -dbgsym package depends on exactly its own build of the
+  # runtime package.
+  target_compile_options(tevrin PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-g>)
+  set(CPACK_STRIP_FILES OFF)
+  set(CPACK_DEBIAN_RUNTIME_DEBUGINFO_PACKAGE ON)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   # The first line of each description is the package's synopsis.
   set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "C++17 support library: strings, arrays, lists, handler chains, lexer
