@@ -7,8 +7,9 @@
 #       lintian (no error or warning but the first upload's), no maintainer
 #       scripts, the split and the dependencies of the Debian packages, all
 #       unpacked into a scratch root, the consumer built there with
-#       find_package and with pkg-config, and run, and a library address
-#       resolved to a source line through the -dbgsym package. As root, also
+#       find_package and with pkg-config, and run, the library's hardening,
+#       and a library address resolved to a source line through the -dbgsym
+#       package. As root, also
 #       installs them with apt (none may be installed before), builds and runs
 #       the consumer and resolves the address against the installed packages,
 #       then removes and purges them, checking that nothing stays behind.
@@ -144,6 +145,7 @@ check_debian() {
     fail "$dbgsym_name is not for the library's build ID '$build_id'"
   [[ -f $root/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug ]] ||
     fail "$dbgsym_name has no debug file for build ID $build_id"
+  check_hardening "$library"
   echo "a library address resolved through the unpacked debug information:"
   expect_source_line "$library" --debuginfo-path="$root/usr/lib/debug"
   configure_consumer "$work/debian-consumer" -DCMAKE_PREFIX_PATH="$root/usr"
@@ -157,6 +159,21 @@ check_debian() {
   else
     echo "not root: the packages were not installed, removed and purged"
   fi
+}
+
+# check_hardening <library>: built as Debian hardens a library: read-only
+# relocations resolved at load time (RELRO, BIND_NOW), stack canaries
+# (a call of __stack_chk_fail) and the fortified libc functions (a __*_chk).
+check_hardening() {
+  local library="$1" dynamic symbols fortified
+  readelf -lW "$library" | grep -q '^ *GNU_RELRO ' || fail "$(basename "$library") has no RELRO segment"
+  dynamic="$(readelf -dW "$library")"
+  grep -Eq '\(FLAGS\) +.*BIND_NOW|\(BIND_NOW\)' <<<"$dynamic" || fail "$(basename "$library") is not linked with -z now"
+  symbols="$(nm -D --undefined-only "$library")"
+  grep -q ' __stack_chk_fail@' <<<"$symbols" || fail "$(basename "$library") has no stack protector"
+  fortified="$(grep -o ' __[a-z_]*_chk@' <<<"$symbols" | grep -v __stack_chk_fail | tr -d ' @' | sort -u | tr '\n' ' ')"
+  [[ -n $fortified ]] || fail "$(basename "$library") calls no fortified libc function"
+  echo "$(basename "$library"): RELRO, BIND_NOW, stack protector, fortified ${fortified% }"
 }
 
 # expect_source_line <library> [<eu-addr2line option>...]: an exported
