@@ -16,7 +16,8 @@
 #   tests/consumer/use_packages.sh source  <package-dir> <work-dir> <git-checkout>
 #       the source archive holds exactly the files that git tracks.
 #   tests/consumer/use_packages.sh windows <package-dir> <work-dir>
-#       the Windows zip unpacked, the consumer cross-built against it with
+#       the Windows zip unpacked (with the HTML reference, the licence, the
+#       README and the change log), the consumer cross-built against it with
 #       MinGW-w64 and find_package (the DLL copied beside it by CMake) and
 #       with pkg-config, and run under Wine (WINEPREFIX as the caller sets it).
 #
@@ -63,11 +64,12 @@ expect_ok() {
 }
 
 check_debian() {
-  local runtime dev dbgsym
+  local runtime dev dbgsym doc
   runtime="$(one_file 'libtevrin[0-9]*_*.deb')"
   dev="$(one_file 'libtevrin-dev_*.deb')"
   dbgsym="$(one_file 'libtevrin[0-9]*-dbgsym_*.ddeb')"
-  debs=("$runtime" "$dev" "$dbgsym")
+  doc="$(one_file 'libtevrin-doc_*_all.deb')"
+  debs=("$runtime" "$dev" "$dbgsym" "$doc")
 
   # Lintian's only warnings are that a first upload closes no bug report
   # (these packages go into no archive), one for each package with a
@@ -123,6 +125,14 @@ check_debian() {
   echo "$runtime_name $runtime_version: the shared library, depends on $runtime_depends"
   echo "libtevrin-dev: the development files, depends on $dev_depends"
   echo "$dbgsym_name: the library's debug information, depends on $dbgsym_depends"
+  # The HTML reference, for every architecture, and nothing outside
+  # /usr/share/doc.
+  local doc_files
+  doc_files="$(dpkg-deb -c "$doc" | awk '{ print $6 }' | grep -v '/$')"
+  grep -qx '\./usr/share/doc/libtevrin-doc/html/index\.html' <<<"$doc_files" || fail "libtevrin-doc lacks html/index.html"
+  ! grep -v '^\./usr/share/doc/libtevrin-doc/' <<<"$doc_files" || fail "libtevrin-doc holds files outside its /usr/share/doc folder"
+  [[ $(dpkg-deb -f "$doc" Architecture) == all ]] || fail "libtevrin-doc is not for every architecture"
+  echo "libtevrin-doc: the HTML reference, $(grep -c '\.html$' <<<"$doc_files") pages in /usr/share/doc/libtevrin-doc/html"
 
   # Unpacked as dpkg would install them, but into a scratch root.
   local root="$work/root"
@@ -133,7 +143,7 @@ check_debian() {
   # Each package states its licence in Debian's machine-readable form (the
   # -dbgsym package's documentation is that of the runtime package).
   local package
-  for package in "$runtime_name" libtevrin-dev "$dbgsym_name"; do
+  for package in "$runtime_name" libtevrin-dev "$dbgsym_name" libtevrin-doc; do
     grep -qx 'License: Expat' "$root/usr/share/doc/$package/copyright" ||
       fail "$package's copyright file names no Expat licence"
   done
@@ -231,8 +241,10 @@ install_remove_purge() {
     [[ -z $state || $state == un* ]] || fail "$package is in state '$state' after apt-get remove"
   done
   ! ldconfig -p | grep -q 'libtevrin\.so' || fail "the loader's cache still lists libtevrin after removing"
-  [[ -z $(compgen -G "/usr/lib/*/libtevrin.so*") && ! -e /usr/share/doc/$runtime_name ]] ||
-    fail "files left behind after apt-get remove"
+  [[ -z $(compgen -G "/usr/lib/*/libtevrin.so*") ]] || fail "libtevrin.so left behind after apt-get remove"
+  for package in "${names[@]}"; do
+    [[ ! -e /usr/share/doc/$package ]] || fail "/usr/share/doc/$package left behind after apt-get remove"
+  done
   echo "  removed: no package left in any state, nothing in the loader's cache"
 
   apt-get install -y -qq --no-install-recommends "${debs[@]}" >>"$work/apt-install.log" 2>&1 ||
@@ -266,7 +278,8 @@ check_windows() {
   (cd "$work/windows" && cmake -E tar xf "$zip")
   unpacked="$(echo "$work"/windows/tevrin-*)"
   for file in bin/tevrin.dll lib/libtevrin.dll.a include/tevrin/strings.h include/tevrin/export.h \
-    lib/cmake/Tevrin/TevrinConfig.cmake lib/pkgconfig/tevrin.pc LICENSE README.md CHANGELOG.md; do
+    lib/cmake/Tevrin/TevrinConfig.cmake lib/pkgconfig/tevrin.pc share/doc/Tevrin/html/index.html \
+    LICENSE README.md CHANGELOG.md; do
     [[ -f $unpacked/$file ]] || fail "$(basename "$zip") lacks $file"
   done
   # The programs link the C++ runtime statically (as the DLL does), so that
