@@ -176,7 +176,7 @@ check_debian() {
 # (a call of __stack_chk_fail) and the fortified libc functions (a __*_chk).
 check_hardening() {
   local library="$1" dynamic symbols fortified
-  readelf -lW "$library" | grep -q '^ *GNU_RELRO ' || fail "$(basename "$library") has no RELRO segment"
+  grep -q '^ *GNU_RELRO ' <<<"$(readelf -lW "$library")" || fail "$(basename "$library") has no RELRO segment"
   dynamic="$(readelf -dW "$library")"
   grep -Eq '\(FLAGS\) +.*BIND_NOW|\(BIND_NOW\)' <<<"$dynamic" || fail "$(basename "$library") is not linked with -z now"
   symbols="$(nm -D --undefined-only "$library")"
@@ -225,11 +225,11 @@ install_remove_purge() {
   echo "apt-get install, remove and purge (${names[*]}):"
   apt-get install -y -qq --no-install-recommends "${debs[@]}" >"$work/apt-install.log" 2>&1 ||
     { cat "$work/apt-install.log"; fail "apt-get install failed"; }
-  ldconfig -p | grep -q "libtevrin\.so\.$abi " || fail "the loader's cache lacks libtevrin.so.$abi after installing"
+  grep -q "libtevrin\.so\.$abi " <<<"$(ldconfig -p)" || fail "the loader's cache lacks libtevrin.so.$abi after installing"
   configure_consumer "$work/installed-consumer"
   build_consumer "$work/installed-consumer"
   echo "  installed; in the loader's cache; the consumer, built against the installed packages, without an rpath:"
-  ! readelf -d "$work/installed-consumer/consumer_cmake" | grep -Eq 'R(UN)?PATH' || fail "the consumer has an rpath"
+  ! grep -Eq 'R(UN)?PATH' <<<"$(readelf -d "$work/installed-consumer/consumer_cmake")" || fail "the consumer has an rpath"
   expect_ok "$work/installed-consumer/consumer_cmake"
   expect_ok "$work/installed-consumer/consumer_pkgconfig"
   echo "  a library address resolved through the installed debug information:"
@@ -240,7 +240,7 @@ install_remove_purge() {
     state="$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null)" || state=""
     [[ -z $state || $state == un* ]] || fail "$package is in state '$state' after apt-get remove"
   done
-  ! ldconfig -p | grep -q 'libtevrin\.so' || fail "the loader's cache still lists libtevrin after removing"
+  ! grep -q 'libtevrin\.so' <<<"$(ldconfig -p)" || fail "the loader's cache still lists libtevrin after removing"
   [[ -z $(compgen -G "/usr/lib/*/libtevrin.so*") ]] || fail "libtevrin.so left behind after apt-get remove"
   for package in "${names[@]}"; do
     [[ ! -e /usr/share/doc/$package ]] || fail "/usr/share/doc/$package left behind after apt-get remove"
@@ -265,8 +265,10 @@ check_source() {
   diff <(tar -tzf "$archive" | grep -v '/$' | cut -d/ -f2- | sort) <(git -C "$checkout" ls-files | sort) ||
     fail "$(basename "$archive") differs from the files git tracks (<: only in the archive, >: only in git)"
   # What a user looks for first, at the top of the unpacked tree.
+  local listing file
+  listing="$(tar -tzf "$archive")"
   for file in LICENSE README.md CHANGELOG.md; do
-    tar -tzf "$archive" | grep -qx "[^/]*/$file" || fail "$(basename "$archive") has no $file at its top"
+    grep -qx "[^/]*/$file" <<<"$listing" || fail "$(basename "$archive") has no $file at its top"
   done
   echo "$(basename "$archive"): the $(git -C "$checkout" ls-files | wc -l) files that git tracks"
 }
