@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# Warnings and sanitizers shared by every target of the project.
+# Warnings, sanitizers and hardening shared by every target of the project.
 
 # tevrin_target_warnings(<target>): the project's warning set. -Werror comes
 # from CMAKE_COMPILE_WARNING_AS_ERROR (the 'ci' preset turns it on), so the
@@ -20,6 +20,24 @@ if(TEVRIN_SANITIZE)
                         -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${TEVRIN_SANITIZE})
   endif()
+endif()
+
+# Hardening, as Debian builds its libraries, for GCC and Clang on ELF
+# platforms: stack canaries in functions with arrays or address-taken locals
+# (-fstack-protector-strong), the libc functions' object-size checks where the
+# code is optimised (_FORTIFY_SOURCE needs it, and the sanitizers do the same
+# checks their own way), and the dynamic relocations resolved at load time
+# and then made read-only (-z relro -z now). A _FORTIFY_SOURCE in the user's
+# flags is left as given; otherwise the compiler's own default is replaced,
+# so that the level is the same everywhere. MinGW-w64 is left out: its stack
+# protector needs libssp, and RELRO is an ELF notion.
+if(CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$" AND CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
+  add_compile_options(-fstack-protector-strong)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
+  if(NOT TEVRIN_SANITIZE AND NOT "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}}" MATCHES "_FORTIFY_SOURCE")
+    add_compile_options("$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+  endif()
+  add_link_options(LINKER:-z,relro LINKER:-z,now)
 endif()
 
 if(MINGW)

@@ -68,3 +68,45 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/tevrin.pc.in
 install(FILES ${PROJECT_BINARY_DIR}/tevrin.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
   COMPONENT Development)
+
+# A Windows install is a folder that travels as it is (the zip): the licence,
+# the README and the change log sit at its top. The Debian packages carry the
+# licence in their copyright files instead (TevrinPackaging.cmake).
+if(WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+    DESTINATION .
+    COMPONENT Runtime)
+endif()
+
+# The HTML reference (the 'docs' target's output) is the Documentation
+# component, installed only when asked for (`--component Documentation`, and
+# by the packages), since a plain build does not make it: to
+# share/doc/libtevrin-doc/html on Linux, where it is the Debian package of
+# that name, and to share/doc/Tevrin/html elsewhere. A build that does not
+# make the reference can install one made by another build of the same
+# sources (TEVRIN_REFERENCE_HTML_DIR): the Windows zip's nested cross build
+# takes its host build's.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(TEVRIN_INSTALL_REFERENCEDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/libtevrin-doc/html)
+else()
+  set(TEVRIN_INSTALL_REFERENCEDIR ${CMAKE_INSTALL_DOCDIR}/html)
+endif()
+set(TEVRIN_REFERENCE_HTML_DIR "" CACHE PATH
+  "An HTML reference of these sources built elsewhere, installed as the Documentation component")
+
+# tevrin_install_reference(<html-dir>): the install rules of the reference
+# in <html-dir>, which says what to build when it is missing at install time.
+function(tevrin_install_reference html_dir)
+  install(CODE "
+    if(NOT EXISTS \"${html_dir}/index.html\")
+      message(FATAL_ERROR \"The HTML reference is not built (${html_dir}): build the 'docs' target \"
+        \"first, which needs Doxygen (Debian: apt-get install doxygen)\")
+    endif()"
+    COMPONENT Documentation EXCLUDE_FROM_ALL)
+  install(DIRECTORY ${html_dir}/
+    DESTINATION ${TEVRIN_INSTALL_REFERENCEDIR}
+    COMPONENT Documentation EXCLUDE_FROM_ALL)
+endfunction()
+if(TEVRIN_REFERENCE_HTML_DIR)
+  tevrin_install_reference(${TEVRIN_REFERENCE_HTML_DIR})
+endif()
