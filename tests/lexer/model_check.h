@@ -175,6 +175,21 @@ class ModelPair {
     return testing::AssertionSuccess();
   }
 
+  // What a kAssign action assigns from: a lexer (and its model) with
+  // `patterns`, fed `input`.
+  void SetOther(const PatternList& patterns, const std::string& input) {
+    mOtherLexer.reset(new ScriptedLexer(&mOtherLog, nullptr, nullptr));
+    mOtherPlain.reset(new PlainLexer(&mOtherLog, nullptr, nullptr));
+    for (const auto& p : patterns) {
+      mOtherLexer->Add(tevrin_test::WithBytes(p.first), p.second);
+      mOtherPlain->Add(p.first, p.second);
+    }
+    mOtherLexer->Input(input.data(), input.size());
+    mOtherPlain->Input(input.data(), input.size());
+    mLexer->SetOther(mOtherLexer.get());
+    mPlain->SetOther(mOtherPlain.get());
+  }
+
   SilentChangeLexer& Lexer() { return *mLexer; }
   PlainLexer& Plain() { return *mPlain; }
   const Log& LexerLog() const { return mLog; }
@@ -189,6 +204,9 @@ class ModelPair {
   Log mPlainLog;
   std::unique_ptr<SilentChangeLexer> mLexer;
   std::unique_ptr<PlainLexer> mPlain;
+  Log mOtherLog;
+  std::unique_ptr<ScriptedLexer> mOtherLexer;
+  std::unique_ptr<PlainLexer> mOtherPlain;
 };
 
 // Runs `steps` and a closing Flush (Finish for Scan) on a fresh pair.
