@@ -90,4 +90,55 @@ TEST(SimpLexMidCallChangesTest, OverridesDuringTheBackwardPassGiveWhatInputOfEac
   }
 }
 
+// Flush's passes, each giving the held characters back in calls of Input of
+// their own: an override that empties the list during the settling pass,
+// then one that assigns a lexer holding a match, which survives only into a
+// character whose call had not begun.
+TEST(SimpLexMidCallChangesTest, OverridesDuringFlushGiveWhatItsPassesGive) {
+  const Action empty = KindAction(Action::kEmpty);
+  const Action assign = KindAction(Action::kAssign);  // "abc" (-1) and "a" (-2) holding 'a'
+  const std::string nul(1, '\0');
+  struct Case {
+    const char* name;
+    PatternList patterns;
+    std::string text;  // fed by character, then Flush
+    std::map<std::uint64_t, Action> script;
+  };
+  const Case cases[] = {
+      // The 'a' passes in the call of the 'b', where "a\0x" fails: that
+      // record, which input can follow only to its NUL, still counts among
+      // those the held text continues.
+      {"at the pass's first output, past a text with NUL inside",
+       {{"abcd", 1}, {"a" + nul + "x", 2}},
+       "abc",
+       {{0, empty}, {1, assign}}},
+      {"at the pass's first output, texts with NUL inside",
+       {{"abaca", 1}, {"ccccaab", 2}, {"bbb" + nul, 3}, {"bca", 4}, {"cb" + nul + "bcb", 5}},
+       "abbbb",
+       {{2, empty}, {4, assign}}},
+      {"at a later output of the pass",
+       {{"acabb", 1}, {"acaaabb", 2}, {"bba", 3}},
+       "babaacaa",
+       {{5, empty}, {6, assign}}},
+      {"at a later output of the pass, assigned at the next but one",
+       {{"acabb", 1}, {"acaaabb", 2}, {"bba", 3}},
+       "babaacaa",
+       {{5, empty}, {7, assign}}},
+      {"at a later output, past a text with NUL inside",
+       {{"aa" + nul + "ca", 1}, {"aabab", 2}, {"acbcbb", 3}},
+       "bcaaacb",
+       {{5, empty}, {6, assign}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FixedScript script(c.script);
+    ModelPair pair(c.patterns, &script);
+    pair.SetOther({{"abc", -1}, {"a", -2}}, "a");
+    pair.Take(In(c.text), Form::kPerChar);
+    EXPECT_TRUE(pair.Agree());
+    pair.Take(End(), Form::kPerChar);
+    EXPECT_TRUE(pair.Agree());
+  }
+}
+
 }  // namespace
