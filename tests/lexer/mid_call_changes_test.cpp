@@ -41,40 +41,51 @@ TEST(SimpLexMidCallChangesTest, OverridesDuringTheBackwardPassGiveWhatInputOfEac
   struct Case {
     const char* name;
     PatternList patterns;
-    std::string text;  // then Flush
+    std::vector<std::string> calls;  // then Flush
     std::map<std::uint64_t, Action> script;
   };
   const Case cases[] = {
-      {"a pattern added", family(12), Times("xy", 24), {{19, AddAction("ab", 50)}}},
+      {"a pattern added", family(12), {Times("xy", 24)}, {{19, AddAction("ab", 50)}}},
       {"a pattern added and input",
        family(12),
-       Times("xy", 24),
+       {Times("xy", 24)},
        {{19, AddAction("ab", 50)}, {20, KindAction(Action::kInputText, "ab")}}},
       {"emptied, a pattern added and a match left pending, in Flush",
        family(5),
-       Times("xy", 10),
+       {Times("xy", 10)},
        {{11, empty}, {12, AddAction("ab", 50)}, {13, KindAction(Action::kInput, "x")}}},
-      {"emptied, then a match assigned, in Flush", family(5), Times("xy", 10), {{15, empty}, {16, assign}}},
+      {"emptied, then a match assigned, in Flush", family(5), {Times("xy", 10)}, {{15, empty}, {16, assign}}},
       {"emptied, then a match assigned, in a buffer",
        family(12),
-       Times("xy", 24) + "q",
+       {Times("xy", 24) + "q"},
        {{42, empty}, {44, assign}}},
       {"emptied, then a match assigned, further on",
        family(12),
-       Times("xy", 36) + "x",
+       {Times("xy", 36) + "x"},
        {{48, empty}, {50, assign}}},
       {"one pattern: emptied, then a match assigned",
        {{Times("xy", 30) + "z", 1}},
-       Times("xy", 60) + "x",
+       {Times("xy", 60) + "x"},
        {{60, empty}, {61, assign}}},
       {"one pattern: emptied, then a match assigned later",
        {{Times("xy", 30) + "z", 1}},
-       Times("xy", 60) + "x",
+       {Times("xy", 60) + "x"},
        {{60, empty}, {62, assign}}},
       {"one pattern: emptied, then a match assigned still later",
        {{Times("xy", 30) + "z", 1}},
-       Times("xy", 60) + "x",
+       {Times("xy", 60) + "x"},
        {{60, empty}, {63, assign}}},
+      // After an earlier output changed the list, a later one empties it:
+      // how far the calls had read by then is worked out anew.
+      {"a pattern added, later emptied, then a match assigned",
+       family(12),
+       {Times("xy", 24) + "q"},
+       {{21, AddAction("yx", 50)}, {24, empty}, {46, assign}}},
+      // The pass over characters held from the call before.
+      {"emptied among held characters, then a match assigned",
+       family(12),
+       {Times("xy", 12), Times("xy", 12)},
+       {{21, empty}, {46, assign}}},
   };
   for (const Case& c : cases) {
     const FixedScript script(c.script);
@@ -82,8 +93,10 @@ TEST(SimpLexMidCallChangesTest, OverridesDuringTheBackwardPassGiveWhatInputOfEac
       SCOPED_TRACE(std::string(c.name) + ", " + FormName(form));
       ModelPair pair(c.patterns, &script);
       pair.SetOther({{"xyx", -1}, {"x", -2}}, "x");
-      pair.Take(In(c.text), form);
-      EXPECT_TRUE(pair.Agree());
+      for (const std::string& call : c.calls) {
+        pair.Take(In(call), form);
+        EXPECT_TRUE(pair.Agree());
+      }
       pair.Take(End(), form);
       EXPECT_TRUE(pair.Agree());
     }
