@@ -47,6 +47,18 @@
 #define TEVRIN_LEXER_CHECKS_CHANGES 1
 #endif
 
+// An internal test build of these sources (never the library) defines
+// TEVRIN_LEXER_COUNT_READS to count the characters that the scans read more
+// than once: the forward engine's reads again after a mismatch, the backward
+// pass's windows and the silent runs again; the test that bounds them reads
+// the counter. Otherwise the macro is nothing.
+#ifdef TEVRIN_LEXER_COUNT_READS
+inline std::uint64_t gTevrinLexerReadAgain = 0;
+#define TEVRIN_LEXER_READ_AGAIN(count) (gTevrinLexerReadAgain += static_cast<std::uint64_t>(count))
+#else
+#define TEVRIN_LEXER_READ_AGAIN(count) static_cast<void>(0)
+#endif
+
 class TEVRIN_NO_EXPORT SimpLex::Engine {
  public:
   /// No node, no record.

@@ -568,6 +568,7 @@ class SimpLex::Engine::Scan {
   // before `reached` has been read, and the scan goes on from idle at
   // `resume`; with Items the batch ends there, idle.
   Step Replaced(std::size_t reached, std::size_t resume) {
+    TEVRIN_LEXER_READ_AGAIN(reached > resume ? reached - resume : 0);
     if constexpr (Emit::kItems) {
       Resume(resume);
       return Step::kStopped;
@@ -594,6 +595,7 @@ class SimpLex::Engine::Scan {
     Dry dry;
     Scan<Dry> scan(mLexer, dry, mText, mFrontierAtDecided);
     scan.mDryTarget = resume;
+    TEVRIN_LEXER_READ_AGAIN(resume - mDecidedFrom);
     scan.StartEngine(mPinned, kRoot, mDecidedFrom, mDecidedFrom);
     scan.Run();
     return scan.mFrontier;
@@ -657,6 +659,7 @@ class SimpLex::Engine::Scan {
                   static_cast<std::ptrdiff_t>(pos - (start + info.jumpDepth));
         if (TEVRIN_UNLIKELY(credit < 0) && start < mText.heldLength) return RunDecidedHeld(start);
       }
+      TEVRIN_LEXER_READ_AGAIN(pos - (start + info.jumpDepth));
       pos = start + info.jumpDepth;
     }
     WriteEngineState(node, pos - start);
@@ -694,6 +697,7 @@ class SimpLex::Engine::Scan {
       }
       if (at < until) window[at - from] = best[state];
     }
+    TEVRIN_LEXER_READ_AGAIN(stop - from);
     ++engine.windowFills;
   }
 
@@ -1018,6 +1022,7 @@ class SimpLex::Engine::Scan {
         // The walk read up to q, never short of where the output ends; the
         // rest is read again. Weighed without a branch, which reading again
         // now and then would make hard to predict.
+        TEVRIN_LEXER_READ_AGAIN(q - (p + length));
         credit += kAgainFactor * static_cast<std::ptrdiff_t>(length) - (q - (p + length));
         if (TEVRIN_UNLIKELY(credit < 0)) {
           // Reading too much again: the backward pass takes over.
@@ -1204,6 +1209,7 @@ class SimpLex::Engine::Scan {
           continue;
         }
       }
+      TEVRIN_LEXER_READ_AGAIN(p - resume);
       p = resume;
     }
   }

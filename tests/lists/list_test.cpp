@@ -178,6 +178,41 @@ TEST(ListLifetime, DestructionFreesEntriesAndLeavesTheData) {
   for (CountedDatum* d : data) delete d;
 }
 
+// Spells the list it guards each time it is left: what a section sees of
+// the list after each insertion and removal.
+class WatchingSection : public CriticalSection {
+ public:
+  WatchingSection(const List*& list, std::vector<std::string>& seen) : mList(list), mSeen(seen) {}
+  void Leave() override {
+    std::string order;
+    for (void* e = mList->GetMost(List::Left); e != nullptr; e = mList->GetNext(List::Right, e))
+      order += LetterOf(mList->Access(e));
+    mSeen.push_back(order);
+  }
+
+ private:
+  const List*& mList;
+  std::vector<std::string>& mSeen;
+};
+
+class WatchingFactory : public CriticalSectionFactory {
+ public:
+  CriticalSection* Create() override { return new WatchingSection(list, seen); }
+  const List* list = nullptr;
+  std::vector<std::string> seen;
+};
+
+TEST(ListLifetime, DestructionRemovesTheEntriesFromLeftToRight) {
+  WatchingFactory factory;
+  {
+    List list(&factory);
+    factory.list = &list;
+    Fill(list, "ABC");
+    factory.seen.clear();
+  }
+  EXPECT_EQ(factory.seen, (std::vector<std::string>{"BC", "C", ""}));
+}
+
 TEST(ListInsert, AllocationFailureLeavesTheListUnchangedAndTheSectionLeft) {
   TEVRIN_REQUIRE_ALLOCATION_INJECTION();
   for (const InsertCase& c : kInsertCases) {

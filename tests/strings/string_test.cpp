@@ -336,6 +336,10 @@ TEST(KXStringIndex, AtAndPastTheLengthGiveNul) {
   EXPECT_EQ(s[2u], 'c');
   for (unsigned int index : {3u, 4u, 1000u, 4294967295u}) EXPECT_EQ(s[index], '\0') << index;
   for (int index : {3, 2147483647, -1, -2147483647 - 1}) EXPECT_EQ(s[index], '\0') << index;
+  // No buffer at all: NUL from the length alone.
+  const KXString none = KXString::OwnString(nullptr);
+  EXPECT_EQ(none[0u], '\0');
+  EXPECT_EQ(none[0], '\0');
 }
 
 // ---- Comparing ----------------------------------------------------------------
