@@ -146,12 +146,27 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   static void CheckRecords(const SimpLex& lexer);
   /// Makes the engine describe no list, so that the next Input or Flush
   /// builds another, and numbers it anew, so that an outer call holding it
-  /// sees the change.
+  /// sees the change: a change announced by a derived class.
   void Invalidate() {
+    Outdate();
+    ordered = kNone;
+  }
+  /// As Invalidate, for a change the lexer makes itself (AddPattern,
+  /// AddPatterns), which keeps `ordered` up to date: whatever the count
+  /// becomes (a derived class may have removed records before), the engine
+  /// is never taken for current again.
+  void Outdate() {
     count = kNone;
     outOfOrder = kNone;
-    ordered = kNone;
     ++generation;
+  }
+  /// After AddPattern or AddPatterns made the list `records` long: `engine`
+  /// (may be null) no longer describes it, and knows it in length order
+  /// only when it was so before.
+  static void NoteAdded(Engine* engine, bool ordered, std::uint32_t records) {
+    if (engine == nullptr) return;
+    engine->Outdate();
+    engine->ordered = ordered ? records : kNone;
   }
 
   /// The pending node for the partial match (index, matched), or kNone when

@@ -20,6 +20,9 @@ using Tevrin33::KXString;
 
 namespace {
 
+// The largest mPatternIndex: past the end of every list.
+constexpr unsigned int kNoIndex = 0xFFFFFFFFu;
+
 const SimpLex::Pattern* RecordAt(const CVArray& patterns, unsigned int index) {
   return static_cast<const SimpLex::Pattern*>(patterns.Get(index));
 }
@@ -482,8 +485,14 @@ class SimpLex::Engine::Scan {
             cursor.more = true;
             return;
           }
-          source = RecordAt(lexer.mPatterns, index)->mText.Access();
-          sourceFrom = p;
+          // A text shorter than the characters left (changed without
+          // PatternsChanged()) is not read: the held ones, the same
+          // characters while the list is unchanged, are read on instead.
+          const KXString& text = RecordAt(lexer.mPatterns, index)->mText;
+          if (text.Length() >= length - p) {
+            source = text.Access();
+            sourceFrom = p;
+          }
         }
       }
       const std::uint32_t record = window[p];
@@ -1524,16 +1533,18 @@ void SimpLex::AddPattern(const KXString& pattern, int token) {
   }
 
   // Everything that can fail happens before the list changes. The engine is
-  // left as it is: the next Input or Flush sees that it describes fewer
-  // records and builds it again, once for any number of patterns added.
+  // outdated, not rebuilt: the next Input or Flush builds it again, once for
+  // any number of patterns added.
   std::unique_ptr<Pattern> record(new Pattern{pattern, token});
   if (!mPatterns.Insert(position, record.get())) return;
   record.release();
   if (known) mEngine = known.release();
-  if (ordered) mEngine->ordered = count + 1;
+  Engine::NoteAdded(mEngine, ordered, count + 1);
 
   // Keep a pending match on its own record: the pattern it names moved up.
-  if (mMatched > 0 && position <= mPatternIndex) ++mPatternIndex;
+  // An index that names no record keeps naming none (it stops at 2^32 - 1
+  // rather than wrap round to 0).
+  if (mMatched > 0 && position <= mPatternIndex && mPatternIndex != kNoIndex) ++mPatternIndex;
 }
 
 namespace {
@@ -1609,10 +1620,13 @@ void SimpLex::AddPatterns(const Pattern* records, std::size_t count) {
   std::copy(merged.begin(), merged.end(), mPatterns.begin());
   for (std::unique_ptr<Pattern>& record : made) record.release();
   if (known) mEngine = known.release();
-  if (ordered) mEngine->ordered = total;
+  Engine::NoteAdded(mEngine, ordered, total);
 
-  // Keep a pending match on its own record, as each AddPattern would.
-  if (mMatched > 0) mPatternIndex += static_cast<unsigned int>(beforePending);
+  // Keep a pending match on its own record, as each AddPattern would: an
+  // index that names no record moves up to 2^32 - 1 at most.
+  if (mMatched > 0)
+    mPatternIndex = static_cast<unsigned int>(std::min<unsigned long long>(
+        kNoIndex, static_cast<unsigned long long>(mPatternIndex) + beforePending));
 }
 
 void SimpLex::Input(char ch) {

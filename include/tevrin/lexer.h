@@ -206,7 +206,9 @@ class TEVRIN_EXPORT SimpLex {
   /// that a text added twice reports the later token. An empty `pattern` is
   /// ignored. While a match is pending and the new record goes in at or before
   /// the pattern being matched, mPatternIndex moves up by one so that it keeps
-  /// naming that pattern; an idle lexer stays idle. The position takes a
+  /// naming that pattern; an idle lexer stays idle (a written index past the
+  /// list moves up too, but never past 2^32 - 1, so that it still names no
+  /// record). The position takes a
   /// binary search while the list is known to be in length order (as
   /// AddPattern, AddPatterns and the engine's build leave it; a change by a
   /// derived class, announced or seen in the count, ends that until the next
@@ -249,8 +251,10 @@ class TEVRIN_EXPORT SimpLex {
   /// The state stays; one that is no partial match of the changed list
   /// counts as idle. Constant time, allocates nothing, never throws.
   ///
-  /// The contract: the lexer notices by itself only a change of the number
-  /// of records; after any other change the derived class calls this before
+  /// The contract: the lexer notices by itself a change of the number of
+  /// records, and every change it makes itself (AddPattern, AddPatterns,
+  /// assignment), whatever the number of records is afterwards; after any
+  /// other change the derived class calls this before
   /// the lexer next reads the list (the next Input, Flush, AddPattern or
   /// AddPatterns, or the return of the Output override that made it).
   /// Otherwise the lexer goes on matching the list as it was (wrong tokens,

@@ -232,7 +232,8 @@ class PlainLexer {
     std::size_t position = 0;
     while (position < mPatterns.size() && text.size() < mPatterns[position].first.size()) ++position;
     mPatterns.insert(mPatterns.begin() + static_cast<std::ptrdiff_t>(position), {text, token});
-    if (mMatched > 0 && position <= mIndex) ++mIndex;
+    // A 32-bit index; one that names no record stops at 2^32 - 1.
+    if (mMatched > 0 && position <= mIndex && mIndex < 0xFFFFFFFFu) ++mIndex;
   }
 
   void Input(char ch) {
