@@ -355,6 +355,15 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// end (null otherwise); windowEnd is then the given characters' end.
   mutable const unsigned char* windowHeldFrom = nullptr;
   mutable const unsigned char* windowHeldEnd = nullptr;
+  /// Where Finish's settling of held characters (Scan::SettleDecided)
+  /// stopped when its batch filled: the end of the characters left, in the
+  /// text they are read from, how many positions the settling spans, its
+  /// next pending suffix and the fill of the window it left; settleEnd is
+  /// null otherwise. The next batch of the same Finish goes on from there.
+  mutable const char* settleEnd = nullptr;
+  mutable std::size_t settleLength = 0;
+  mutable PendingSuffix settlePending{kRoot, 0};
+  mutable std::uint64_t settleFills = 0;
 
   /// Scans that keep the engine alive across their outputs, to run again
   /// over their text with it (the backward pass's DryReached, Flush's
