@@ -496,11 +496,18 @@ const SimpLex::Engine* SimpLex::Engine::Rebuild(SimpLex& lexer) {
   return ordered ? engine : nullptr;
 }
 
-void SimpLex::Engine::CheckRecords(const SimpLex& lexer) {
+void SimpLex::Engine::CheckRecords(const SimpLex& lexer, bool atEnd) {
   const Engine* engine = lexer.mEngine;
   const std::uint32_t count = lexer.mPatterns.Count();
   if (engine == nullptr || engine->count != count || engine->built.size() != count) return;
-  for (std::uint32_t i = 0; i < count; ++i) {
+  ++engine->checkPoints;
+  std::uint32_t compared = kCheckedInTurn;
+  if (compared >= count || (atEnd && engine->checkPoints >= count)) {
+    compared = count;
+    engine->checkPoints = 0;
+  }
+  std::uint32_t i = engine->checkNext < count ? engine->checkNext : 0;
+  for (std::uint32_t k = 0; k < compared; ++k, i = i + 1 == count ? 0 : i + 1) {
     const Pattern* record = static_cast<const Pattern*>(lexer.mPatterns.Get(i));
     const Built& was = engine->built[i];
     if (record->mText.Access() == was.text && record->mText.Length() == was.length) continue;
@@ -510,4 +517,5 @@ void SimpLex::Engine::CheckRecords(const SimpLex& lexer) {
                  static_cast<unsigned int>(i));
     std::abort();
   }
+  engine->checkNext = i;
 }

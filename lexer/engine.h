@@ -37,14 +37,18 @@
 
 #include "tevrin/lexer.h"
 
+// Debug builds record what each engine was built from and check that the
+// list still holds it while the engine counts as current (CheckUnchanged):
+// a change a derived class did not announce with PatternsChanged() aborts
+// with a message. Defined as 0 beforehand (the CMake option
+// TEVRIN_LEXER_CHECK_CHANGES=OFF), the check is compiled out of a debug
+// build too.
+#ifndef TEVRIN_LEXER_CHECKS_CHANGES
 #ifdef NDEBUG
 #define TEVRIN_LEXER_CHECKS_CHANGES 0
 #else
-// Debug builds record what each engine was built from, and every Input and
-// Flush (and the scan after every output) checks that the list still holds
-// it while the count is kept: a change a derived class did not announce
-// with PatternsChanged() aborts with a message there.
 #define TEVRIN_LEXER_CHECKS_CHANGES 1
+#endif
 #endif
 
 class TEVRIN_NO_EXPORT SimpLex::Engine {
@@ -134,16 +138,29 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// ForList's build, out of line.
   static const Engine* Rebuild(SimpLex& lexer);
   /// In a debug build, aborts with a message when the lexer's engine counts
-  /// as current (its count is the list's) but the record at some index no
-  /// longer holds the text it was built from: a change PatternsChanged() did
-  /// not announce. Nothing otherwise. (Records that trade places with the
-  /// same text change nothing the engine gives: it reads tokens from the
-  /// list as it is. Copies of a lexer share their records' texts, so an
-  /// engine copied with them still passes.)
+  /// as current (its count is the list's) but a record no longer holds the
+  /// text it was built from: a change PatternsChanged() did not announce.
+  /// Nothing otherwise. Each call (a check point: every Input(char), every
+  /// buffer the scans take up, every output, every batch of Scan and
+  /// Finish) compares kCheckedInTurn records, in turn from where the last
+  /// one stopped, so that its cost stays constant whatever the list; a
+  /// change is found within count / kCheckedInTurn check points of it, at
+  /// the first one when the list has at most kCheckedInTurn records. (Records
+  /// that trade places with the same text change nothing the engine gives:
+  /// it reads tokens from the list as it is. Copies of a lexer share their
+  /// records' texts, so an engine copied with them still passes.)
   static void CheckUnchanged(const SimpLex& lexer) {
-    if (TEVRIN_LEXER_CHECKS_CHANGES) CheckRecords(lexer);
+    if (TEVRIN_LEXER_CHECKS_CHANGES) CheckRecords(lexer, false);
   }
-  static void CheckRecords(const SimpLex& lexer);
+  /// CheckUnchanged for Flush and Finish, the end of an input: every record
+  /// once at least as many check points as records have passed since all
+  /// were last compared (so that the cost per check point stays constant),
+  /// else as CheckUnchanged.
+  static void CheckUnchangedAtEnd(const SimpLex& lexer) {
+    if (TEVRIN_LEXER_CHECKS_CHANGES) CheckRecords(lexer, true);
+  }
+  static void CheckRecords(const SimpLex& lexer, bool atEnd);
+  static constexpr std::uint32_t kCheckedInTurn = 2;
   /// Makes the engine describe no list, so that the next Input or Flush
   /// builds another, and numbers it anew, so that an outer call holding it
   /// sees the change: a change announced by a derived class.
@@ -302,6 +319,10 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
     std::uint32_t length;
   };
   std::vector<Built> built;
+  /// CheckRecords' place: the next record it compares, and the check points
+  /// since it last compared every record.
+  mutable std::uint32_t checkNext = 0;
+  mutable std::uint64_t checkPoints = 0;
 
   /// By slot, for the forward trie's nodes: the failure link (the node of
   /// the longest proper suffix of the node's text that is a node too) and

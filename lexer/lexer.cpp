@@ -1451,7 +1451,7 @@ void SimpLex::Engine::Advance(ScanCursor& cursor, const char* held, std::size_t 
 // Flush's rounds, each settling the pending match: the output its mismatch
 // makes, then the rest of the held characters lexed again.
 std::size_t SimpLex::Engine::FinishItems(SimpLex& lexer, ScanCursor& cursor, ScanItem* items) {
-  CheckUnchanged(lexer);
+  CheckUnchangedAtEnd(lexer);
   Items emit(lexer.mPatterns, items);
   // No window of the backward pass from a Scan before: its text may be gone.
   if (cursor.heldLength == 0 && lexer.mEngine != nullptr) {
@@ -1778,6 +1778,7 @@ void SimpLex::Reset() {
 }
 
 void SimpLex::Flush() {
+  Engine::CheckUnchangedAtEnd(*this);
   // Each round settles what a pass over the pattern being matched gives: the
   // held characters fed in again from the next pattern on. A shorter partial
   // match that this leaves is settled by the next round.
