@@ -501,8 +501,9 @@ void SimpLex::Engine::CheckRecords(const SimpLex& lexer, bool atEnd) {
   const std::uint32_t count = lexer.mPatterns.Count();
   if (engine == nullptr || engine->count != count || engine->built.size() != count) return;
   ++engine->checkPoints;
-  std::uint32_t compared = kCheckedInTurn;
-  if (compared >= count || (atEnd && engine->checkPoints >= count)) {
+  // A short list whole, a long one a record at a time.
+  std::uint32_t compared = 1;
+  if (count <= kCheckedWhole || (atEnd && engine->checkPoints >= count)) {
     compared = count;
     engine->checkPoints = 0;
   }
@@ -518,4 +519,5 @@ void SimpLex::Engine::CheckRecords(const SimpLex& lexer, bool atEnd) {
     std::abort();
   }
   engine->checkNext = i;
+  engine->checkWait = count <= kCheckedWhole ? 0 : kCheckEvery - 1;
 }

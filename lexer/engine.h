@@ -140,27 +140,38 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// In a debug build, aborts with a message when the lexer's engine counts
   /// as current (its count is the list's) but a record no longer holds the
   /// text it was built from: a change PatternsChanged() did not announce.
-  /// Nothing otherwise. Each call (a check point: every Input(char), every
-  /// buffer the scans take up, every output, every batch of Scan and
-  /// Finish) compares kCheckedInTurn records, in turn from where the last
-  /// one stopped, so that its cost stays constant whatever the list; a
-  /// change is found within count / kCheckedInTurn check points of it, at
-  /// the first one when the list has at most kCheckedInTurn records. (Records
+  /// Nothing otherwise. Every call is a check point (every Input(char),
+  /// every buffer the scans take up, every output, every batch of Scan and
+  /// Finish): in a list of at most kCheckedWhole records each compares them
+  /// all, so that a change is found at the first one; in a longer list
+  /// every kCheckEvery-th compares one record, in turn from where the last
+  /// one stopped, so that the cost stays a small constant whatever the list
+  /// (a debug build's calls are not inlined, and a record compared is two
+  /// loads that miss the cache in a long list), and a change is found
+  /// within kCheckEvery * count check points of it. (Records
   /// that trade places with the same text change nothing the engine gives:
   /// it reads tokens from the list as it is. Copies of a lexer share their
   /// records' texts, so an engine copied with them still passes.)
   static void CheckUnchanged(const SimpLex& lexer) {
-    if (TEVRIN_LEXER_CHECKS_CHANGES) CheckRecords(lexer, false);
+    if (TEVRIN_LEXER_CHECKS_CHANGES) {
+      const Engine* const engine = lexer.mEngine;
+      if (engine != nullptr && engine->checkWait != 0) {
+        --engine->checkWait;
+        return;
+      }
+      CheckRecords(lexer, false);
+    }
   }
   /// CheckUnchanged for Flush and Finish, the end of an input: every record
-  /// once at least as many check points as records have passed since all
+  /// once at least as many comparisons as records have passed since all
   /// were last compared (so that the cost per check point stays constant),
-  /// else as CheckUnchanged.
+  /// else one record.
   static void CheckUnchangedAtEnd(const SimpLex& lexer) {
     if (TEVRIN_LEXER_CHECKS_CHANGES) CheckRecords(lexer, true);
   }
   static void CheckRecords(const SimpLex& lexer, bool atEnd);
-  static constexpr std::uint32_t kCheckedInTurn = 2;
+  static constexpr std::uint32_t kCheckedWhole = 2;
+  static constexpr std::uint32_t kCheckEvery = 16;
   /// Makes the engine describe no list, so that the next Input or Flush
   /// builds another, and numbers it anew, so that an outer call holding it
   /// sees the change: a change announced by a derived class.
@@ -319,10 +330,12 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
     std::uint32_t length;
   };
   std::vector<Built> built;
-  /// CheckRecords' place: the next record it compares, and the check points
-  /// since it last compared every record.
+  /// CheckRecords' place: the next record it compares, the comparisons
+  /// since it last compared every record, and the check points that
+  /// CheckUnchanged lets pass before the next comparison.
   mutable std::uint32_t checkNext = 0;
   mutable std::uint64_t checkPoints = 0;
+  mutable std::uint32_t checkWait = 0;
 
   /// By slot, for the forward trie's nodes: the failure link (the node of
   /// the longest proper suffix of the node's text that is a node too) and

@@ -259,16 +259,18 @@ class TEVRIN_EXPORT SimpLex {
   /// AddPatterns, or the return of the Output override that made it).
   /// Otherwise the lexer goes on matching the list as it was (wrong tokens,
   /// never a read outside a record's current text). Debug builds of the
-  /// library (without NDEBUG) abort with a message: every Input(char), every
-  /// buffer that Input(text, length) or Scan takes up, every output and
-  /// every batch of Scan and Finish compares two records with the texts the
-  /// matching engine was built from, in turn, and Flush and Finish compare
-  /// them all once as many such checks as records have passed since all
-  /// were last compared. So the check costs a constant per call and per
-  /// output, whatever the number of patterns, and finds a change within
-  /// (number of records) / 2 checks of it, at the first one with one or two
-  /// records. Built with TEVRIN_LEXER_CHECK_CHANGES=OFF, a debug build
-  /// leaves the check out.
+  /// library (without NDEBUG) abort with a message. Every Input(char),
+  /// every buffer that Input(text, length) or Scan takes up, every output
+  /// and every batch of Scan and Finish is a check point: with one or two
+  /// records each compares them with the texts the matching engine was
+  /// built from, and with more every 16th compares one record, in turn;
+  /// Flush and Finish compare them all once as many records have been
+  /// compared since all were last. So the check costs a constant per call
+  /// and per output whatever the number of patterns (at most 2 times a
+  /// debug build without it, per byte, at 1,000 and at 100,000 patterns),
+  /// and finds a change at the next check point with one or two records,
+  /// else within 16 check points per record. Built with
+  /// TEVRIN_LEXER_CHECK_CHANGES=OFF, a debug build leaves the check out.
   void PatternsChanged();
 
   /// Pattern* records ordered by decreasing text length, among equal lengths

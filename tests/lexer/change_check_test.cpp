@@ -139,7 +139,7 @@ TEST(SimpLexChangeCheckDeathTest, AnUnchangedListPassesEveryCheckPoint) {
       Log log;
       CheckedLexer lexer(&log);
       AddAll(lexer, Words(count));
-      for (const auto& form : kForms) Feed(lexer, form.first, 2 * count + 4);
+      for (const auto& form : kForms) Feed(lexer, form.first, 16 * count + 4);
       // Copies share the texts: the engine copied with them still passes.
       CheckedLexer copy(lexer);
       CheckedLexer assigned(&log);
@@ -154,7 +154,7 @@ TEST(SimpLexChangeCheckDeathTest, AnUnchangedListPassesEveryCheckPoint) {
       lexer.Add("abab", 99);
       if (count > 1) lexer.Swap(0, count - 1, true);
       lexer.SetText(0, "ba", true);
-      for (const auto& form : kForms) Feed(lexer, form.first, 2 * count + 4);
+      for (const auto& form : kForms) Feed(lexer, form.first, 16 * count + 4);
     }
     std::exit(0);
   };
@@ -183,7 +183,7 @@ TEST(SimpLexChangeCheckDeathTest, AChangeNotAnnouncedAbortsWhateverTheFormOfInpu
           else
             lexer.Replace(last, "aab");
           // Enough check points for the check to come round to every record.
-          Feed(lexer, form.first, count + 2);
+          Feed(lexer, form.first, 16 * count + 4);
         };
         EXPECT_DEATH(changed(), kMessage);
       }
