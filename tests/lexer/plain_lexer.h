@@ -132,6 +132,18 @@ class ScriptedLexer : public SimpLex {
     }
     PatternsChanged();
   }
+  // Removes and deletes record `i`, as a derived class may: the count tells
+  // the lexer, without a word.
+  void Remove(unsigned int i) {
+    delete static_cast<Pattern*>(mPatterns.Get(i));
+    mPatterns.Remove(i);
+  }
+  // Gives record `i` another text without PatternsChanged(): the contract
+  // broken, as a release build must survive.
+  void SetTextUnannounced(unsigned int i, const Tevrin33::KXString& text) {
+    static_cast<Pattern*>(mPatterns.Get(i))->mText = text;
+  }
+  using SimpLex::PatternsChanged;
   unsigned int PatternCount() const { return mPatterns.Count(); }
   const Pattern& PatternAt(unsigned int i) const { return *static_cast<const Pattern*>(mPatterns.Get(i)); }
   void SetLog(Log* log) { mLog = log; }
@@ -306,6 +318,7 @@ class PlainLexer {
     mPatterns = patterns;
     Write(state);
   }
+  void Remove(unsigned int i) { mPatterns.erase(mPatterns.begin() + i); }
   void Change(ListChange change, const std::string& text) {
     if (change.second == ListChange::kInsert)
       mPatterns.insert(mPatterns.begin() + change.first, {text, ListChange::kInsertedToken});
