@@ -10,12 +10,14 @@
 //   state each output sees and the state after every call.
 // Pattern texts now and then hold a NUL inside, which input never matches.
 // The runs feed characters one at a time and in chunks of every length,
-// flush, reset, write states as a derived class may, add patterns part-way
-// through the input, change the list (announced, as the contract asks, when
-// the count stays; often leaving it out of length order), and swap the lexer
-// for a copy or an assigned lexer (now and then an assignment that fails
-// part-way), which
-// must go on exactly where it was. Output overrides call back into the lexer
+// scan chunks and finish (every run handed to the sink must lie inside the
+// chunk or a record's text), flush, reset, write states as a derived class
+// may (indexes near 2^32 among them), add patterns part-way through the
+// input one by one and in batches, change the list (announced, as the
+// contract asks, when the count stays; often leaving it out of length
+// order), remove records and add as many (the count restored), and swap the
+// lexer for a copy or an assigned lexer (now and then an assignment that
+// fails part-way), which must go on exactly where it was. Output overrides call back into the lexer
 // (Input, Flush, Reset, AddPattern, assignment, one that empties the list, a
 // written state) or throw, by
 // one script that both lexers follow. Input and Flush allocate nothing, but
@@ -271,10 +273,7 @@ class Run {
             for (char ch : chunk) mPlain->Input(ch);
           });
     }
-    if (mOptions.midStream && roll >= 97) {
-      RemoveAndAdd();
-      return true;
-    }
+    if (mOptions.midStream && roll >= 97) return RemoveAndAdd();
     if (mOptions.midStream && roll >= 94) {
       AddRandomBatch();
       return true;
@@ -289,9 +288,18 @@ class Run {
   // Records removed and deleted (the count tells the lexer) and as many
   // added, by AddPattern or AddPatterns: the count is back where it was, and
   // the list is another.
-  void RemoveAndAdd() {
+  bool RemoveAndAdd() {
+    if (mPlain->PatternCount() == 0) return true;
+    // A character first, so that the lexer has read the list since any
+    // change before (an insertion that the removals would undo keeps the
+    // count, which only an announcement could tell it).
+    const char ch = RandomInputChar();
+    mInput += ch;
+    if (!Call(
+            Printable(std::string(1, ch)), [&] { mLexer->Input(ch); }, [&] { mPlain->Input(ch); }))
+      return false;
     const unsigned int count = mPlain->PatternCount();
-    if (count == 0) return;
+    if (count == 0) return true;
     mChanged = true;
     mBuildDue = true;
     const unsigned int removed = static_cast<unsigned int>(Between(1, static_cast<int>(std::min(count, 3u))));
@@ -302,22 +310,25 @@ class Run {
       mPlain->Remove(i);
       mTrace += " remove(" + std::to_string(i) + ")";
     }
+    // Texts that are not empty, so that each add changes the list: the
+    // lexer sees the count it last read only once the list is whole again.
     if (Between(0, 1) == 0) {
-      AddRandomBatch(removed);
+      AddRandomBatch(removed, 1);
     } else {
-      for (unsigned int k = 0; k < removed; ++k) AddRandomPattern();
+      for (unsigned int k = 0; k < removed; ++k) AddRandomPattern(1);
     }
+    return true;
   }
 
   // A batch by AddPatterns, which the model adds one by one; `size` records,
-  // or 0 to 5 when 0.
-  void AddRandomBatch(unsigned int size = 0) {
+  // or 0 to 5 when 0, of `shortest` characters or more.
+  void AddRandomBatch(unsigned int size = 0, int shortest = 0) {
     if (size == 0) size = static_cast<unsigned int>(Between(0, 5));
     std::vector<SimpLex::Pattern> batch;
     std::vector<std::string> texts;
     for (unsigned int i = 0; i < size; ++i) {
       std::string text;
-      const int length = Between(0, mOptions.longestPattern);
+      const int length = Between(shortest, mOptions.longestPattern);
       for (int k = 0; k < length; ++k)
         text += mLetters[static_cast<std::size_t>(Between(0, static_cast<int>(mLetters.size()) - 1))];
       batch.push_back({tevrin_test::WithBytes(text), ++mNextToken});
@@ -375,14 +386,14 @@ class Run {
     return mLetters[static_cast<std::size_t>(Between(0, static_cast<int>(mLetters.size()) - 1))];
   }
 
-  void AddRandomPattern() {
+  void AddRandomPattern(int shortest = 0) {
     std::string text;
     if (Between(0, 19) == 0) {
       // A long run: deep states, and mismatches whose re-lexing jumps far.
       text.assign(static_cast<std::size_t>(Between(14, 20)), mLetters[0]);
       text += mLetters.back();
     } else {
-      const int length = Between(0, mOptions.longestPattern);  // 0: an empty pattern, ignored
+      const int length = Between(shortest, mOptions.longestPattern);  // 0: an empty pattern, ignored
       for (int i = 0; i < length; ++i)
         text += mLetters[static_cast<std::size_t>(Between(0, static_cast<int>(mLetters.size()) - 1))];
     }
