@@ -479,7 +479,10 @@ SimpLex::Engine::Engine(InOrder known, std::uint64_t gen)
 const SimpLex::Engine* SimpLex::Engine::Rebuild(SimpLex& lexer) {
   const CVArray& patterns = lexer.mPatterns;
   const std::uint32_t count = patterns.Count();
-  if (count == 0) return nullptr;
+  if (count == 0) {
+    NoteCount(lexer);  // the engine kept no longer serves, whatever is added later
+    return nullptr;
+  }
   // The trie stands for trying the records in list order only when the
   // longer texts come first, as AddPattern keeps them.
   bool ordered = true;

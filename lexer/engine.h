@@ -188,6 +188,21 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
     outOfOrder = kNone;
     ++generation;
   }
+  /// Where the lexer reads the list without building for it (a call that
+  /// finds it empty or settles nothing, the return of an output that does
+  /// not end the call on a check): a count that is not the engine's ends
+  /// the engine's claims for good (Invalidate), and one that is not the
+  /// count known in length order ends that knowledge, so that a later change
+  /// of the count that brings it back leaves neither standing.
+  static void NoteCount(const SimpLex& lexer) {
+    Engine* const engine = lexer.mEngine;
+    if (engine == nullptr) return;
+    const std::uint32_t records = lexer.mPatterns.Count();
+    if (engine->count != kNone && engine->count != records)
+      engine->Invalidate();
+    else if (engine->ordered != kNone && engine->ordered != records)
+      engine->ordered = kNone;
+  }
   /// After AddPattern or AddPatterns made the list `records` long: `engine`
   /// (may be null) no longer describes it, and knows it in length order
   /// only when it was so before.

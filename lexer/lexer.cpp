@@ -254,6 +254,7 @@ class SimpLex::Engine::Scan {
     std::size_t at = 0;
     while (at < length) {
       if (lexer.mPatterns.Count() == 0) {
+        NoteCount(lexer);
         lexer.Output(text[at++]);
         continue;
       }
@@ -316,6 +317,7 @@ class SimpLex::Engine::Scan {
       }
       lexer.mPatternIndex = 0;
       lexer.mMatched = 0;
+      NoteCount(lexer);
       return;
     }
   }
@@ -1412,6 +1414,7 @@ std::size_t SimpLex::Engine::ScanItems(SimpLex& lexer, const char* text, std::si
     return 0;
   }
   if (lexer.mPatterns.Count() == 0) {
+    NoteCount(lexer);
     // Without patterns every character passes through and the state stays.
     if (givenLength != 0) emit.Chars(reinterpret_cast<const unsigned char*>(given), givenLength);
     cursor.at = length;
@@ -1451,6 +1454,7 @@ void SimpLex::Engine::Advance(ScanCursor& cursor, const char* held, std::size_t 
 // Flush's rounds, each settling the pending match: the output its mismatch
 // makes, then the rest of the held characters lexed again.
 std::size_t SimpLex::Engine::FinishItems(SimpLex& lexer, ScanCursor& cursor, ScanItem* items) {
+  NoteCount(lexer);
   CheckUnchangedAtEnd(lexer);
   Items emit(lexer.mPatterns, items);
   // No window of the backward pass from a Scan before: its text may be gone.
@@ -1689,6 +1693,7 @@ void SimpLex::AddPatterns(const Pattern* records, std::size_t count) {
 void SimpLex::Input(char ch) {
   const unsigned int count = mPatterns.Count();
   if (count == 0) {
+    Engine::NoteCount(*this);
     Output(ch);
     return;
   }
@@ -1742,6 +1747,7 @@ void SimpLex::Input(char ch) {
     Output(RecordAt(mPatterns, mPatternIndex)->mToken);
     mPatternIndex = 0;
     mMatched = 0;
+    if (TEVRIN_UNLIKELY(mPatterns.Count() != count)) Engine::NoteCount(*this);
     return;
   }
   if (node == Engine::kRoot) {
@@ -1750,6 +1756,7 @@ void SimpLex::Input(char ch) {
     Output(ch);
     mPatternIndex = 0;
     mMatched = 0;
+    if (TEVRIN_UNLIKELY(mPatterns.Count() != count)) Engine::NoteCount(*this);
     return;
   }
   Engine::OutputScan::Mismatch(*this, engine, node, index, matched, ch);
@@ -1778,6 +1785,7 @@ void SimpLex::Reset() {
 }
 
 void SimpLex::Flush() {
+  Engine::NoteCount(*this);
   Engine::CheckUnchangedAtEnd(*this);
   // Each round settles what a pass over the pattern being matched gives: the
   // held characters fed in again from the next pattern on. A shorter partial
@@ -1804,6 +1812,7 @@ void SimpLex::Flush() {
       // Both numbers: an Output override may have left a partial match.
       mPatternIndex = 0;
       mMatched = 0;
+      Engine::NoteCount(*this);
       from = 1;
     }
     Engine::OutputScan::Feed(*this, text + from, matched - from);

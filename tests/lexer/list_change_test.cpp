@@ -171,6 +171,68 @@ TEST(SimpLexListChangeTest, RepeatedRemovalsAndAddsKeepingTheCountMatchThePlainL
   }
 }
 
+// A derived class that inserts a record from an Output override (a change
+// of the count, which the lexer notices at the override's return) and
+// removes another after the call (a change of the count again, which brings
+// it back), or empties the list and fills it again to its old count: no
+// announcement is due, and the lexer matches the list as it is, as the plain
+// procedure does, whether the engine or AddPattern's order is asked next.
+class InsertingLexer : public EditingLexer {
+ public:
+  using EditingLexer::EditingLexer;
+  bool insertAtOutput = false;
+  void Insert(unsigned int i, const char* text, int token) { mPatterns.Insert(i, new Pattern{text, token}); }
+
+ protected:
+  void Output(char ch) override {
+    ScriptedLexer::Output(ch);
+    if (!insertAtOutput) return;
+    insertAtOutput = false;
+    Insert(0, "zz", 3);
+  }
+};
+
+TEST(SimpLexListChangeTest, CountChangesThatUndoEachOtherAcrossCallsMatchTheListAsItIs) {
+  for (const bool empty : {false, true}) {
+    for (const Feeding feeding : kFeedings) {
+      for (const bool addAfter : {false, true}) {
+        SCOPED_TRACE(std::string(empty ? "emptied and refilled, " : "inserted from an output, ") +
+                     Name(feeding) + (addAfter ? ", then AddPattern" : ""));
+        Log log;
+        InsertingLexer lexer(&log);
+        lexer.Add("xy", 1);
+        lexer.Add("b", 2);
+        lexer.Input('-');  // builds the engine for xy, b
+        if (empty) {
+          lexer.RemoveRecord(1);
+          lexer.RemoveRecord(0);
+          lexer.Input('-');  // the list is empty: passes through
+          lexer.Insert(0, "xy", 1);
+          lexer.Insert(0, "zz", 3);
+        } else {
+          lexer.insertAtOutput = true;
+          lexer.Input('-');       // zz goes in front during the output of '-'
+          lexer.RemoveRecord(2);  // b
+        }
+        PlainLexer::PatternList now = {{"zz", 3}, {"xy", 1}};
+        if (addAfter) {
+          // Added by AddPattern as the list now is: before "xy" (the same
+          // length, added later), by a walk or a search alike.
+          lexer.Add("qq", 4);
+          now.insert(now.begin(), {"qq", 4});
+        }
+        ASSERT_EQ(lexer.PatternCount(), now.size());
+        for (unsigned int i = 0; i < now.size(); ++i)
+          EXPECT_EQ(std::string(lexer.PatternAt(i).mText.View()), now[i].first) << i;
+        log.events.clear();
+        const std::string text = "zzxybqq";
+        EXPECT_TRUE(FeedAndEnd(lexer, log, feeding, text));
+        EXPECT_EQ(log.All(), PlainOutputs(now, text));
+      }
+    }
+  }
+}
+
 #if !TEVRIN_TEST_LEXER_CHECKS_CHANGES
 // A record's text replaced by a shorter one without PatternsChanged(): the
 // results may be wrong, but no run handed to a sink reaches outside the given
