@@ -254,8 +254,10 @@ class SimpLex::Engine::Scan {
     std::size_t at = 0;
     while (at < length) {
       if (lexer.mPatterns.Count() == 0) {
+        // Noted once for each run of calls that find the list empty.
         NoteCount(lexer);
-        lexer.Output(text[at++]);
+        do lexer.Output(text[at++]);
+        while (at < length && lexer.mPatterns.Count() == 0);
         continue;
       }
       Text given{nullptr, 0, text + at, length - at};
@@ -1693,7 +1695,7 @@ void SimpLex::AddPatterns(const Pattern* records, std::size_t count) {
 void SimpLex::Input(char ch) {
   const unsigned int count = mPatterns.Count();
   if (count == 0) {
-    Engine::NoteCount(*this);
+    if (TEVRIN_UNLIKELY(mEngine != nullptr)) Engine::NoteCount(*this);
     Output(ch);
     return;
   }
@@ -1747,7 +1749,10 @@ void SimpLex::Input(char ch) {
     Output(RecordAt(mPatterns, mPatternIndex)->mToken);
     mPatternIndex = 0;
     mMatched = 0;
-    if (TEVRIN_UNLIKELY(mPatterns.Count() != count)) Engine::NoteCount(*this);
+    // The list as the override left it (mEngine is never null again once
+    // set): read through the members, so that nothing of this call is kept
+    // across the output for it.
+    if (TEVRIN_UNLIKELY(mEngine->count != mPatterns.Count())) Engine::NoteCount(*this);
     return;
   }
   if (node == Engine::kRoot) {
@@ -1756,7 +1761,7 @@ void SimpLex::Input(char ch) {
     Output(ch);
     mPatternIndex = 0;
     mMatched = 0;
-    if (TEVRIN_UNLIKELY(mPatterns.Count() != count)) Engine::NoteCount(*this);
+    if (TEVRIN_UNLIKELY(mEngine->count != mPatterns.Count())) Engine::NoteCount(*this);
     return;
   }
   Engine::OutputScan::Mismatch(*this, engine, node, index, matched, ch);
