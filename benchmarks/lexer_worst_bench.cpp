@@ -222,4 +222,71 @@ const int kRegistered = [] {
   return 0;
 }();
 
+// Held characters: patterns "a" and a^L b with the lexer holding a^L (a
+// state written as input leaves it), then the end of the input (Flush, or
+// Finish into a sink) or one more character that fails the long pattern
+// ("x" by the buffer form or by Scan): L tokens of "a" in every form, many
+// batches of results for Scan and Finish. Bytes are the L held characters.
+class HeldLexer : public StreamLexer {
+ public:
+  explicit HeldLexer(std::size_t length) : StreamLexer({"a", std::string(length, 'a') + "b"}) {}
+  void Hold(std::size_t length) {
+    mPatternIndex = 0;  // a^L b, the longer
+    mMatched = static_cast<unsigned int>(length);
+  }
+};
+
+enum class HeldForm { kFlush, kFinish, kBuffer, kScan };
+
+void HeldCase(benchmark::State& state, HeldForm form, std::size_t length, const std::string& key) {
+  HeldLexer lexer(length);
+  const std::string x = "x";
+  const bool ends = form == HeldForm::kFlush || form == HeldForm::kFinish;
+  // The reference: Input(char) for each character, then Flush.
+  HeldLexer reference(length);
+  reference.Hold(length);
+  if (!ends) reference.Input('x');
+  reference.Flush();
+  const auto run = [&](const std::string&) {
+    lexer.Hold(length);
+    tevrin_bench::StreamSink sink;
+    switch (form) {
+      case HeldForm::kFlush:
+        lexer.stream = tevrin_bench::Stream();
+        lexer.Flush();
+        return lexer.stream;
+      case HeldForm::kFinish:
+        lexer.Finish(sink);
+        return sink.stream;
+      case HeldForm::kBuffer:
+        lexer.stream = tevrin_bench::Stream();
+        lexer.Input(x.data(), x.size());
+        return lexer.stream;
+      case HeldForm::kScan:
+        lexer.Scan(x.data(), x.size(), sink);
+        return sink.stream;
+    }
+    return sink.stream;
+  };
+  tevrin_bench::Measure(state, key, std::string(length, 'a'), reference.stream, run);
+}
+
+// Names: Lexer.Held/<form>/<L>.
+const int kHeldRegistered = [] {
+  const std::pair<HeldForm, const char*> forms[] = {{HeldForm::kFlush, "simplex.flush"},
+                                                    {HeldForm::kFinish, "simplex.finish"},
+                                                    {HeldForm::kBuffer, "simplex.buffer"},
+                                                    {HeldForm::kScan, "simplex.scan"}};
+  for (const auto& form : forms) {
+    for (const std::size_t length : {std::size_t{4096}, std::size_t{65536}}) {
+      const std::string name = std::string("Lexer.Held/") + form.second + "/" + std::to_string(length);
+      const HeldForm which = form.first;
+      benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+        HeldCase(state, which, length, name);
+      })->Unit(benchmark::kMicrosecond);
+    }
+  }
+  return 0;
+}();
+
 }  // namespace

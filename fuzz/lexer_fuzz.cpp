@@ -7,7 +7,10 @@
 // the model adds one by one), copies and assignments mid-stream, and Output
 // overrides that call back into the lexer (Input, Flush, Reset,
 // AddPattern, assignment, one that empties the list, a change of the list, a
-// written state) or throw. Every call is compared with the plain
+// written state) or throw; records removed and as many added (the count
+// restored), written indexes near 2^32, a long pattern whose held characters
+// give many batches, and a text changed without PatternsChanged() followed
+// by Scan and Finish, whose runs must stay inside the texts. Every call is compared with the plain
 // step-by-step lexer, which follows the same call backs: each output, the
 // call it arrives in and the state it sees, the state after the call,
 // whether the call threw, and the pattern list. The match interface (Scan
@@ -64,6 +67,7 @@ struct Pair {
   std::optional<ScriptedLexer> lexer;
   std::optional<PlainLexer> plain;
   std::size_t checked = 0;  // events already compared
+  bool longAdded = false;   // AddLong's one pattern
 };
 
 class LexerFuzz {
@@ -82,12 +86,16 @@ class LexerFuzz {
     AddPatterns,  // a batch, which the model adds one by one
     ScanBuffer,   // the match interface
     Finish,
+    RemoveAndAdd,  // records removed and as many added: the count restored
+    AddLong,       // a pattern of hundreds of characters: many batches of held ones
+    NotAnnounced,  // a text replaced without PatternsChanged(), then Scan and Finish
     Count
   };
   static constexpr tevrin_fuzz::Weighted<Op> kOperations[] = {
-      {Op::InputChar, 7},   {Op::AddPattern, 1}, {Op::InputBuffer, 1}, {Op::Flush, 1},    {Op::Reset, 1},
-      {Op::WriteState, 1},  {Op::Copy, 1},       {Op::Assign, 1},      {Op::Recreate, 1}, {Op::ChangeList, 1},
-      {Op::AddPatterns, 1}, {Op::ScanBuffer, 3}, {Op::Finish, 1},
+      {Op::InputChar, 7}, {Op::AddPattern, 1},   {Op::InputBuffer, 1}, {Op::Flush, 1},
+      {Op::Reset, 1},     {Op::WriteState, 1},   {Op::Copy, 1},        {Op::Assign, 1},
+      {Op::Recreate, 1},  {Op::ChangeList, 1},   {Op::AddPatterns, 1}, {Op::ScanBuffer, 3},
+      {Op::Finish, 1},    {Op::RemoveAndAdd, 1}, {Op::AddLong, 1},     {Op::NotAnnounced, 1},
   };
 
   explicit LexerFuzz(tevrin_fuzz::OpReader& in) : mIn(in) {
@@ -131,6 +139,12 @@ class LexerFuzz {
         return ScanBuffer(l);
       case Op::Finish:
         return Finish(l);
+      case Op::RemoveAndAdd:
+        return RemoveAndAdd(l);
+      case Op::AddLong:
+        return AddLong(l);
+      case Op::NotAnnounced:
+        return NotAnnounced(l);
       case Op::Recreate:
       case Op::Count:
         return Recreate(l);
@@ -168,6 +182,7 @@ class LexerFuzz {
     Pair& pair = mPairs[l];
     pair.lexer.emplace(&pair.lexerLog, &mSource, nullptr);
     pair.plain.emplace(&pair.plainLog, &mSource, nullptr);
+    pair.longAdded = false;
     Relink();
   }
   // Each lexer assigns from the other one in its call backs.
@@ -280,10 +295,18 @@ class LexerFuzz {
   void ScanBuffer(unsigned int l) {
     std::string text;
     const unsigned int length = mIn.Below(4) == 0 ? mIn.Below(400) : mIn.Below(17);
-    for (unsigned int k = 0; k < length; ++k) text.push_back(Character());
+    // Now and then a run of one character, which reaches deep into a long
+    // pattern.
+    const bool run = mIn.Below(4) == 0;
+    const char first = Character();
+    for (unsigned int k = 0; k < length; ++k) text.push_back(run ? first : Character());
     const char* data = mIn.Below(16) == 0 ? nullptr : text.data();
     Matched(
-        l, [&](ScriptedLexer& lexer, Sink& sink) { lexer.Scan(data, text.size(), sink); },
+        l,
+        [&](ScriptedLexer& lexer, Sink& sink) {
+          sink.Given(data, text.size());
+          lexer.Scan(data, text.size(), sink);
+        },
         [&](PlainLexer& plain) { plain.Input(data, text.size()); });
   }
   void Finish(unsigned int l) {
@@ -302,6 +325,7 @@ class LexerFuzz {
         [&](ScriptedLexer& lexer) {
           Sink sink(&pair.lexerLog, lexer);
           lexerCall(lexer, sink);
+          FUZZ_CHECK(sink.inBounds);
         },
         plainCall);
     pair.plain->SetSource(source);
@@ -311,8 +335,10 @@ class LexerFuzz {
   void WriteState(unsigned int l) {
     Pair& pair = mPairs[l];
     const unsigned int pick[2] = {mIn.Byte(), mIn.Byte()};
-    const State state = lexer_test::PickState(pick, pair.plain->PatternCount(),
-                                              [&](unsigned int i) { return pair.plain->LengthOf(i); });
+    State state = lexer_test::PickState(pick, pair.plain->PatternCount(),
+                                        [&](unsigned int i) { return pair.plain->LengthOf(i); });
+    // Now and then an index near 2^32, which the adds move up to 2^32 - 1.
+    if (mIn.Below(4) == 0) state = {0xFFFFFFFFu - mIn.Below(4), 1 + pick[1] % 4};
     pair.lexer->Write(state);
     pair.plain->Write(state);
   }
@@ -329,6 +355,93 @@ class LexerFuzz {
     const lexer_test::ListChange change = lexer_test::PickChange(pick, pair.plain->PatternCount());
     pair.lexer->Change(change, tevrin_test::WithBytes(text));
     pair.plain->Change(change, text);
+    Check(l);
+  }
+
+  // Up to three records removed and deleted (the count tells the lexer),
+  // then as many added by AddPattern or in one AddPatterns batch: the count
+  // is back where it was, the list another.
+  void RemoveAndAdd(unsigned int l) {
+    Pair& pair = mPairs[l];
+    if (pair.plain->PatternCount() == 0) return;
+    // A character first, so that the lexer has read the list since any
+    // change before (an insertion that the removals would undo keeps the
+    // count, which only an announcement could tell it).
+    InputChar(l);
+    const unsigned int count = pair.plain->PatternCount();
+    if (count == 0) return;
+    const unsigned int removed = 1 + mIn.Below(count < 3 ? count : 3);
+    for (unsigned int k = 0; k < removed; ++k) {
+      const unsigned int i = mIn.Below(pair.plain->PatternCount());
+      pair.lexer->Remove(i);
+      pair.plain->Remove(i);
+    }
+    const bool batch = mIn.Below(2) == 0;
+    std::vector<SimpLex::Pattern> records;
+    std::vector<std::string> texts;
+    for (unsigned int k = 0; k < removed; ++k) {
+      std::string text;
+      for (unsigned int n = 1 + mIn.Below(6); n > 0; --n) text.push_back(Character());
+      const int token = static_cast<int>(mIn.Below(64)) - 8;
+      if (batch) {
+        records.push_back({tevrin_test::WithBytes(text), token});
+        texts.push_back(text);
+      } else {
+        pair.lexer->Add(tevrin_test::WithBytes(text), token);
+        pair.plain->Add(text, token);
+      }
+    }
+    if (batch) {
+      pair.lexer->AddBatch(records.data(), records.size());
+      for (std::size_t i = 0; i < records.size(); ++i) pair.plain->Add(texts[i], records[i].mToken);
+    }
+    Check(l);
+  }
+
+  // One pattern of 100 to 500 characters, a run of one character and another
+  // after it: held, its characters give Scan and Finish many batches.
+  void AddLong(unsigned int l) {
+    Pair& pair = mPairs[l];
+    if (pair.plain->PatternCount() >= kMostPatterns || pair.longAdded) return;
+    pair.longAdded = true;
+    std::string text(100 + mIn.Below(401), Character());
+    text.push_back(Character());
+    const int token = static_cast<int>(mIn.Below(64)) - 8;
+    pair.lexer->Add(tevrin_test::WithBytes(text), token);
+    pair.plain->Add(text, token);
+    Check(l);
+  }
+
+  // A record given another text without PatternsChanged(), against the
+  // contract, then Scan and Finish: the results may be wrong, but every run
+  // handed to the sink lies inside the given text or a record's current
+  // text. Then the change is announced and the lexer reset, and the model
+  // takes the same list and state. (Debug builds would abort instead.)
+  void NotAnnounced(unsigned int l) {
+    Pair& pair = mPairs[l];
+    const unsigned int count = pair.plain->PatternCount();
+    std::string text;
+    for (unsigned int n = 1 + mIn.Below(8); n > 0; --n) text.push_back(Character());
+    std::string given;
+    const bool run = mIn.Below(2) == 0;
+    const char first = Character();
+    for (unsigned int n = mIn.Below(4) == 0 ? mIn.Below(600) : mIn.Below(17); n > 0; --n)
+      given.push_back(run ? first : Character());
+    if (count == 0 || TEVRIN_TEST_LEXER_CHECKS_CHANGES) return;
+    const unsigned int i = mIn.Below(count);
+    const Tevrin33::KXString changed = tevrin_test::WithBytes(text);
+    pair.lexer->SetTextUnannounced(i, changed);
+    Log scratch(16);
+    Sink sink(&scratch, *pair.lexer);
+    sink.Given(given.data(), given.size());
+    pair.lexer->Scan(given.data(), given.size(), sink);
+    sink.Given(nullptr, 0);
+    pair.lexer->Finish(sink);
+    FUZZ_CHECK(sink.inBounds);
+    pair.lexer->PatternsChanged();
+    pair.lexer->Reset();
+    pair.plain->Change({i, lexer_test::ListChange::kNoSwap}, text);
+    pair.plain->Reset();
     Check(l);
   }
 

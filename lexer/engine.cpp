@@ -479,7 +479,10 @@ SimpLex::Engine::Engine(InOrder known, std::uint64_t gen)
 const SimpLex::Engine* SimpLex::Engine::Rebuild(SimpLex& lexer) {
   const CVArray& patterns = lexer.mPatterns;
   const std::uint32_t count = patterns.Count();
-  if (count == 0) return nullptr;
+  if (count == 0) {
+    NoteCount(lexer);  // the engine kept no longer serves, whatever is added later
+    return nullptr;
+  }
   // The trie stands for trying the records in list order only when the
   // longer texts come first, as AddPattern keeps them.
   bool ordered = true;
@@ -496,11 +499,19 @@ const SimpLex::Engine* SimpLex::Engine::Rebuild(SimpLex& lexer) {
   return ordered ? engine : nullptr;
 }
 
-void SimpLex::Engine::CheckRecords(const SimpLex& lexer) {
+void SimpLex::Engine::CheckRecords(const SimpLex& lexer, bool atEnd) {
   const Engine* engine = lexer.mEngine;
   const std::uint32_t count = lexer.mPatterns.Count();
   if (engine == nullptr || engine->count != count || engine->built.size() != count) return;
-  for (std::uint32_t i = 0; i < count; ++i) {
+  ++engine->checkPoints;
+  // A short list whole, a long one a record at a time.
+  std::uint32_t compared = 1;
+  if (count <= kCheckedWhole || (atEnd && engine->checkPoints >= count)) {
+    compared = count;
+    engine->checkPoints = 0;
+  }
+  std::uint32_t i = engine->checkNext < count ? engine->checkNext : 0;
+  for (std::uint32_t k = 0; k < compared; ++k, i = i + 1 == count ? 0 : i + 1) {
     const Pattern* record = static_cast<const Pattern*>(lexer.mPatterns.Get(i));
     const Built& was = engine->built[i];
     if (record->mText.Access() == was.text && record->mText.Length() == was.length) continue;
@@ -510,4 +521,6 @@ void SimpLex::Engine::CheckRecords(const SimpLex& lexer) {
                  static_cast<unsigned int>(i));
     std::abort();
   }
+  engine->checkNext = i;
+  engine->checkWait = count <= kCheckedWhole ? 0 : kCheckEvery - 1;
 }

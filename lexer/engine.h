@@ -37,14 +37,18 @@
 
 #include "tevrin/lexer.h"
 
+// Debug builds record what each engine was built from and check that the
+// list still holds it while the engine counts as current (CheckUnchanged):
+// a change a derived class did not announce with PatternsChanged() aborts
+// with a message. Defined as 0 beforehand (the CMake option
+// TEVRIN_LEXER_CHECK_CHANGES=OFF), the check is compiled out of a debug
+// build too.
+#ifndef TEVRIN_LEXER_CHECKS_CHANGES
 #ifdef NDEBUG
 #define TEVRIN_LEXER_CHECKS_CHANGES 0
 #else
-// Debug builds record what each engine was built from, and every Input and
-// Flush (and the scan after every output) checks that the list still holds
-// it while the count is kept: a change a derived class did not announce
-// with PatternsChanged() aborts with a message there.
 #define TEVRIN_LEXER_CHECKS_CHANGES 1
+#endif
 #endif
 
 // An internal test build of these sources (never the library) defines
@@ -146,24 +150,78 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// ForList's build, out of line.
   static const Engine* Rebuild(SimpLex& lexer);
   /// In a debug build, aborts with a message when the lexer's engine counts
-  /// as current (its count is the list's) but the record at some index no
-  /// longer holds the text it was built from: a change PatternsChanged() did
-  /// not announce. Nothing otherwise. (Records that trade places with the
-  /// same text change nothing the engine gives: it reads tokens from the
-  /// list as it is. Copies of a lexer share their records' texts, so an
-  /// engine copied with them still passes.)
+  /// as current (its count is the list's) but a record no longer holds the
+  /// text it was built from: a change PatternsChanged() did not announce.
+  /// Nothing otherwise. Every call is a check point (every Input(char),
+  /// every buffer the scans take up, every output, every batch of Scan and
+  /// Finish): in a list of at most kCheckedWhole records each compares them
+  /// all, so that a change is found at the first one; in a longer list
+  /// every kCheckEvery-th compares one record, in turn from where the last
+  /// one stopped, so that the cost stays a small constant whatever the list
+  /// (a debug build's calls are not inlined, and a record compared is two
+  /// loads that miss the cache in a long list), and a change is found
+  /// within kCheckEvery * count check points of it. (Records
+  /// that trade places with the same text change nothing the engine gives:
+  /// it reads tokens from the list as it is. Copies of a lexer share their
+  /// records' texts, so an engine copied with them still passes.)
   static void CheckUnchanged(const SimpLex& lexer) {
-    if (TEVRIN_LEXER_CHECKS_CHANGES) CheckRecords(lexer);
+    if (TEVRIN_LEXER_CHECKS_CHANGES) {
+      const Engine* const engine = lexer.mEngine;
+      if (engine != nullptr && engine->checkWait != 0) {
+        --engine->checkWait;
+        return;
+      }
+      CheckRecords(lexer, false);
+    }
   }
-  static void CheckRecords(const SimpLex& lexer);
+  /// CheckUnchanged for Flush and Finish, the end of an input: every record
+  /// once at least as many comparisons as records have passed since all
+  /// were last compared (so that the cost per check point stays constant),
+  /// else one record.
+  static void CheckUnchangedAtEnd(const SimpLex& lexer) {
+    if (TEVRIN_LEXER_CHECKS_CHANGES) CheckRecords(lexer, true);
+  }
+  static void CheckRecords(const SimpLex& lexer, bool atEnd);
+  static constexpr std::uint32_t kCheckedWhole = 2;
+  static constexpr std::uint32_t kCheckEvery = 16;
   /// Makes the engine describe no list, so that the next Input or Flush
   /// builds another, and numbers it anew, so that an outer call holding it
-  /// sees the change.
+  /// sees the change: a change announced by a derived class.
   void Invalidate() {
+    Outdate();
+    ordered = kNone;
+  }
+  /// As Invalidate, for a change the lexer makes itself (AddPattern,
+  /// AddPatterns), which keeps `ordered` up to date: whatever the count
+  /// becomes (a derived class may have removed records before), the engine
+  /// is never taken for current again.
+  void Outdate() {
     count = kNone;
     outOfOrder = kNone;
-    ordered = kNone;
     ++generation;
+  }
+  /// Where the lexer reads the list without building for it (a call that
+  /// finds it empty or settles nothing, the return of an output that does
+  /// not end the call on a check): a count that is not the engine's ends
+  /// the engine's claims for good (Invalidate), and one that is not the
+  /// count known in length order ends that knowledge, so that a later change
+  /// of the count that brings it back leaves neither standing.
+  static void NoteCount(const SimpLex& lexer) {
+    Engine* const engine = lexer.mEngine;
+    if (engine == nullptr) return;
+    const std::uint32_t records = lexer.mPatterns.Count();
+    if (engine->count != kNone && engine->count != records)
+      engine->Invalidate();
+    else if (engine->ordered != kNone && engine->ordered != records)
+      engine->ordered = kNone;
+  }
+  /// After AddPattern or AddPatterns made the list `records` long: `engine`
+  /// (may be null) no longer describes it, and knows it in length order
+  /// only when it was so before.
+  static void NoteAdded(Engine* engine, bool ordered, std::uint32_t records) {
+    if (engine == nullptr) return;
+    engine->Outdate();
+    engine->ordered = ordered ? records : kNone;
   }
 
   /// The pending node for the partial match (index, matched), or kNone when
@@ -299,6 +357,12 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
     std::uint32_t length;
   };
   std::vector<Built> built;
+  /// CheckRecords' place: the next record it compares, the comparisons
+  /// since it last compared every record, and the check points that
+  /// CheckUnchanged lets pass before the next comparison.
+  mutable std::uint32_t checkNext = 0;
+  mutable std::uint64_t checkPoints = 0;
+  mutable std::uint32_t checkWait = 0;
 
   /// By slot, for the forward trie's nodes: the failure link (the node of
   /// the longest proper suffix of the node's text that is a node too) and
@@ -352,6 +416,15 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// end (null otherwise); windowEnd is then the given characters' end.
   mutable const unsigned char* windowHeldFrom = nullptr;
   mutable const unsigned char* windowHeldEnd = nullptr;
+  /// Where Finish's settling of held characters (Scan::SettleDecided)
+  /// stopped when its batch filled: the end of the characters left, in the
+  /// text they are read from, how many positions the settling spans, its
+  /// next pending suffix and the fill of the window it left; settleEnd is
+  /// null otherwise. The next batch of the same Finish goes on from there.
+  mutable const char* settleEnd = nullptr;
+  mutable std::size_t settleLength = 0;
+  mutable PendingSuffix settlePending{kRoot, 0};
+  mutable std::uint64_t settleFills = 0;
 
   /// Scans that keep the engine alive across their outputs, to run again
   /// over their text with it (the backward pass's DryReached, Flush's

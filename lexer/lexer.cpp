@@ -20,6 +20,9 @@ using Tevrin33::KXString;
 
 namespace {
 
+// The largest mPatternIndex: past the end of every list.
+constexpr unsigned int kNoIndex = 0xFFFFFFFFu;
+
 const SimpLex::Pattern* RecordAt(const CVArray& patterns, unsigned int index) {
   return static_cast<const SimpLex::Pattern*>(patterns.Get(index));
 }
@@ -251,7 +254,10 @@ class SimpLex::Engine::Scan {
     std::size_t at = 0;
     while (at < length) {
       if (lexer.mPatterns.Count() == 0) {
-        lexer.Output(text[at++]);
+        // Noted once for each run of calls that find the list empty.
+        NoteCount(lexer);
+        do lexer.Output(text[at++]);
+        while (at < length && lexer.mPatterns.Count() == 0);
         continue;
       }
       Text given{nullptr, 0, text + at, length - at};
@@ -313,6 +319,7 @@ class SimpLex::Engine::Scan {
       }
       lexer.mPatternIndex = 0;
       lexer.mMatched = 0;
+      NoteCount(lexer);
       return;
     }
   }
@@ -456,34 +463,49 @@ class SimpLex::Engine::Scan {
   // longer pattern, a pass of Flush would end holding it and the next one
   // give it back from that pattern's text (FirstPending finds those
   // positions): the characters from there come from that text, and a batch
-  // short of room for such a pass stops before it, the lexer holding the
-  // match. Moves `cursor`, whose held characters these are, past what it
-  // settled: all, or those up to the token that filled the batch.
+  // short of room for such a pass stops before it. Moves `cursor`, whose
+  // held characters these are, past what it settled: all, or those up to
+  // where the batch filled, the window and the suffixes kept in the engine
+  // for the next batch.
   static void SettleDecided(SimpLex& lexer, const Engine& engine, Emit& emit, ScanCursor& cursor) {
     const char* const held = cursor.held;
     const std::size_t length = cursor.heldLength;
-    const auto read = [held](std::size_t at) { return static_cast<unsigned char>(held[at]); };
-    FillWindow(engine, read, 0, length, length);
+    std::size_t total = length;  // the positions settled, the held ones from p on
+    std::size_t p = 0;
+    PendingSuffix suffix;
+    if (engine.settleEnd == held + length && engine.settleFills == engine.windowFills &&
+        length <= engine.settleLength) {
+      // The batch before stopped here: its window and suffixes go on, so
+      // that the settling stays linear in the held characters whatever the
+      // number of batches.
+      total = engine.settleLength;
+      p = total - length;
+      suffix = engine.settlePending;
+    } else {
+      const auto read = [held](std::size_t at) { return static_cast<unsigned char>(held[at]); };
+      FillWindow(engine, read, 0, length, length);
+      suffix = FirstPending(engine, read, 0, length);
+    }
     engine.windowEnd = engine.windowHeldEnd = nullptr;  // the window no longer holds a batch's positions
-    PendingSuffix suffix = FirstPending(engine, read, 0, length);
+    engine.settleEnd = nullptr;
     const std::uint32_t* const window = engine.window.data();
     const char* source = held;  // the characters from sourceFrom on are source[0], ...
-    std::size_t sourceFrom = 0;
-    std::size_t p = 0;
-    while (p < length) {
+    std::size_t sourceFrom = p;
+    while (p < total) {
       if (p >= suffix.at) {
-        while (suffix.at < p) NextPending(engine, suffix, length);
+        while (suffix.at < p) NextPending(engine, suffix, total);
+        // A pass of Flush begins here: with no room for it the batch ends
+        // before it, and the next one goes on here.
         if (suffix.at == p) {
-          const std::uint32_t index = engine.firstOf[suffix.node];
-          if (!emit.HasRoom()) {
-            lexer.mPatternIndex = index;
-            lexer.mMatched = static_cast<unsigned int>(length - p);
-            cursor.heldLength = 0;
-            cursor.more = true;
-            return;
+          if (!emit.HasRoom()) break;
+          // A text shorter than the characters left (changed without
+          // PatternsChanged()) is not read: the held ones, the same
+          // characters while the list is unchanged, are read on instead.
+          const KXString& text = RecordAt(lexer.mPatterns, engine.firstOf[suffix.node])->mText;
+          if (text.Length() >= total - p) {
+            source = text.Access();
+            sourceFrom = p;
           }
-          source = RecordAt(lexer.mPatterns, index)->mText.Access();
-          sourceFrom = p;
         }
       }
       const std::uint32_t record = window[p];
@@ -497,10 +519,17 @@ class SimpLex::Engine::Scan {
       p += matched;
       if (emit.Full()) break;
     }
-    // Idle; when the batch ends inside a pass, the rest lies in its text.
-    cursor.held = p < length ? source + (p - sourceFrom) : nullptr;
-    cursor.heldLength = length - p;
-    cursor.more = p < length;
+    // Idle; when the batch ends inside the held characters, the rest lies in
+    // the text they are read from, and the next batch goes on here.
+    cursor.held = p < total ? source + (p - sourceFrom) : nullptr;
+    cursor.heldLength = total - p;
+    cursor.more = p < total;
+    if (cursor.more) {
+      engine.settleEnd = cursor.held + cursor.heldLength;
+      engine.settleLength = total;
+      engine.settlePending = suffix;
+      engine.settleFills = engine.windowFills;
+    }
   }
   // How many held characters Flush's passes have fed, each in an Input call
   // of its own, when the first mismatch at pending `node` makes its output.
@@ -650,7 +679,10 @@ class SimpLex::Engine::Scan {
       const Node info = nodes[node];
       EmitMismatch(mEmit, info, count, mText.Address(start));
       start += info.failLength;
-      if (Stale()) return Replaced(pos + 1, start);
+      if (Stale()) {
+        if constexpr (Emit::kItems) return StopAfterMismatch(info, start);
+        return Replaced(pos + 1, start);
+      }
       node = info.jump;
       if constexpr (!Emit::kDry) {
         // As in RunGiven: reading too much again hands the rest of the held
@@ -852,7 +884,6 @@ class SimpLex::Engine::Scan {
     const Engine* const engine = mEngine;
     const std::size_t size = mText.Size();
     const std::size_t held = mText.heldLength;
-    const std::size_t reach = std::max<std::size_t>(engine->longest, 1) - 1;
     const std::uint32_t* const window = engine->window.data();
     const std::uint32_t count = engine->count;
     if constexpr (!Emit::kItems) {
@@ -862,12 +893,8 @@ class SimpLex::Engine::Scan {
       }
       Pin(engine);
     }
-    const auto read = [this](std::size_t at) { return mText.At(at); };
     // The window in held-text addresses, so that Scan's next batch, whose
     // positions start further on in the same held text, takes it on.
-    const unsigned char* const heldEnd = mText.Address(0) + held;
-    const unsigned char* const givenEnd =
-        reinterpret_cast<const unsigned char*>(mText.given) + mText.givenLength;
     std::size_t windowStart = from;  // the position of window[0]
     PendingSuffix suffix{kRoot, size};
     if (Emit::kItems && HeldWindowReady(from)) {
@@ -875,12 +902,7 @@ class SimpLex::Engine::Scan {
       suffix = engine->windowPending;
       suffix.at += windowStart;
     } else {
-      FillWindow(*engine, read, from, held, std::min(size, held + reach));
-      if (size <= held + reach) suffix = FirstPending(*engine, read, from, size);
-      engine->windowHeldFrom = mText.Address(from);
-      engine->windowHeldEnd = heldEnd;
-      engine->windowEnd = givenEnd;
-      engine->windowFrom = engine->windowUntil = nullptr;  // no given positions
+      suffix = FillHeldWindow(from);
     }
     const std::uint64_t fill = engine->windowFills;
     std::size_t p = from;
@@ -917,6 +939,50 @@ class SimpLex::Engine::Scan {
     mNode = kRoot;
     mStart = mPos = p;
     return Step::kSwitched;
+  }
+
+  // The backward pass's window over the held characters from `from`, idle
+  // there, with the pending suffix of the text if the pass reaches its end
+  // (else the end): addressed by the held text, so that the next batch takes
+  // it on (HeldWindowReady).
+  PendingSuffix FillHeldWindow(std::size_t from) {
+    const Engine* const engine = mEngine;
+    const std::size_t size = mText.Size();
+    const std::size_t held = mText.heldLength;
+    const std::size_t reach = std::max<std::size_t>(engine->longest, 1) - 1;
+    const auto read = [this](std::size_t at) { return mText.At(at); };
+    PendingSuffix suffix{kRoot, size};
+    FillWindow(*engine, read, from, held, std::min(size, held + reach));
+    if (size <= held + reach) suffix = FirstPending(*engine, read, from, size);
+    engine->windowHeldFrom = mText.Address(from);
+    engine->windowHeldEnd = mText.Address(0) + held;
+    engine->windowEnd = reinterpret_cast<const unsigned char*>(mText.given) + mText.givenLength;
+    engine->windowFrom = engine->windowUntil = nullptr;  // no given positions
+    return suffix;
+  }
+
+  // Items: the batch is full after the output of a mismatch among the held
+  // characters, whose rest from `start` (the new start position) re-lexes to
+  // `info.jump`. Stopping idle at `start` would have the next batch read
+  // those characters again, as many as the longest pattern per batch, so it
+  // stops where the next one goes on without that: pending at the jump when
+  // its characters reach past the held ones (they are then its pattern's, as
+  // a state of the lexer holds them), else idle at `start` with the held
+  // characters' backward pass ready for the next batch.
+  Step StopAfterMismatch(const Node& info, std::size_t start) {
+    const std::size_t reached = start + info.jumpDepth;
+    if (info.jump != kRoot && reached >= mText.heldLength) {
+      WriteEngineState(info.jump, info.jumpDepth);
+      mNode = info.jump;
+      mStart = start;
+      mPos = reached;
+      return Step::kStopped;
+    }
+    if (info.jump != kRoot) {
+      const PendingSuffix suffix = FillHeldWindow(start);
+      mEngine->windowPending = PendingSuffix{suffix.node, suffix.at - start};
+    }
+    return Replaced(reached, start);
   }
 
   // Whether the window holds the positions of this text's held characters
@@ -1356,6 +1422,7 @@ std::size_t SimpLex::Engine::ScanItems(SimpLex& lexer, const char* text, std::si
     return 0;
   }
   if (lexer.mPatterns.Count() == 0) {
+    NoteCount(lexer);
     // Without patterns every character passes through and the state stays.
     if (givenLength != 0) emit.Chars(reinterpret_cast<const unsigned char*>(given), givenLength);
     cursor.at = length;
@@ -1366,8 +1433,10 @@ std::size_t SimpLex::Engine::ScanItems(SimpLex& lexer, const char* text, std::si
   const Engine* const engine = lexer.mEngine;
   // A window of the backward pass serves the batches of one call only: the
   // caller may write new characters where the last call's were.
-  if (cursor.at == 0 && cursor.heldLength == 0 && engine != nullptr)
+  if (cursor.at == 0 && cursor.heldLength == 0 && engine != nullptr) {
     engine->windowEnd = engine->windowHeldEnd = nullptr;
+    engine->settleEnd = nullptr;
+  }
   const std::size_t stop = Scan<Items>::Lex(lexer, emit, scanned);
   Advance(cursor, scanned.held, scanned.heldLength, stop, length);
   return emit.Count();
@@ -1393,11 +1462,14 @@ void SimpLex::Engine::Advance(ScanCursor& cursor, const char* held, std::size_t 
 // Flush's rounds, each settling the pending match: the output its mismatch
 // makes, then the rest of the held characters lexed again.
 std::size_t SimpLex::Engine::FinishItems(SimpLex& lexer, ScanCursor& cursor, ScanItem* items) {
-  CheckUnchanged(lexer);
+  NoteCount(lexer);
+  CheckUnchangedAtEnd(lexer);
   Items emit(lexer.mPatterns, items);
   // No window of the backward pass from a Scan before: its text may be gone.
-  if (cursor.heldLength == 0 && lexer.mEngine != nullptr)
+  if (cursor.heldLength == 0 && lexer.mEngine != nullptr) {
     lexer.mEngine->windowEnd = lexer.mEngine->windowHeldEnd = nullptr;
+    lexer.mEngine->settleEnd = nullptr;
+  }
   for (;;) {
     const Engine* const current = lexer.mEngine;
     if (cursor.heldLength != 0 && lexer.mPatternIndex == 0 && lexer.mMatched == 0 && current != nullptr &&
@@ -1530,16 +1602,18 @@ void SimpLex::AddPattern(const KXString& pattern, int token) {
   }
 
   // Everything that can fail happens before the list changes. The engine is
-  // left as it is: the next Input or Flush sees that it describes fewer
-  // records and builds it again, once for any number of patterns added.
+  // outdated, not rebuilt: the next Input or Flush builds it again, once for
+  // any number of patterns added.
   std::unique_ptr<Pattern> record(new Pattern{pattern, token});
   if (!mPatterns.Insert(position, record.get())) return;
   record.release();
   if (known) mEngine = known.release();
-  if (ordered) mEngine->ordered = count + 1;
+  Engine::NoteAdded(mEngine, ordered, count + 1);
 
   // Keep a pending match on its own record: the pattern it names moved up.
-  if (mMatched > 0 && position <= mPatternIndex) ++mPatternIndex;
+  // An index that names no record keeps naming none (it stops at 2^32 - 1
+  // rather than wrap round to 0).
+  if (mMatched > 0 && position <= mPatternIndex && mPatternIndex != kNoIndex) ++mPatternIndex;
 }
 
 namespace {
@@ -1615,15 +1689,19 @@ void SimpLex::AddPatterns(const Pattern* records, std::size_t count) {
   std::copy(merged.begin(), merged.end(), mPatterns.begin());
   for (std::unique_ptr<Pattern>& record : made) record.release();
   if (known) mEngine = known.release();
-  if (ordered) mEngine->ordered = total;
+  Engine::NoteAdded(mEngine, ordered, total);
 
-  // Keep a pending match on its own record, as each AddPattern would.
-  if (mMatched > 0) mPatternIndex += static_cast<unsigned int>(beforePending);
+  // Keep a pending match on its own record, as each AddPattern would: an
+  // index that names no record moves up to 2^32 - 1 at most.
+  if (mMatched > 0)
+    mPatternIndex = static_cast<unsigned int>(std::min<unsigned long long>(
+        kNoIndex, static_cast<unsigned long long>(mPatternIndex) + beforePending));
 }
 
 void SimpLex::Input(char ch) {
   const unsigned int count = mPatterns.Count();
   if (count == 0) {
+    if (TEVRIN_UNLIKELY(mEngine != nullptr)) Engine::NoteCount(*this);
     Output(ch);
     return;
   }
@@ -1677,6 +1755,10 @@ void SimpLex::Input(char ch) {
     Output(RecordAt(mPatterns, mPatternIndex)->mToken);
     mPatternIndex = 0;
     mMatched = 0;
+    // The list as the override left it (mEngine is never null again once
+    // set): read through the members, so that nothing of this call is kept
+    // across the output for it.
+    if (TEVRIN_UNLIKELY(mEngine->count != mPatterns.Count())) Engine::NoteCount(*this);
     return;
   }
   if (node == Engine::kRoot) {
@@ -1685,6 +1767,7 @@ void SimpLex::Input(char ch) {
     Output(ch);
     mPatternIndex = 0;
     mMatched = 0;
+    if (TEVRIN_UNLIKELY(mEngine->count != mPatterns.Count())) Engine::NoteCount(*this);
     return;
   }
   Engine::OutputScan::Mismatch(*this, engine, node, index, matched, ch);
@@ -1713,6 +1796,8 @@ void SimpLex::Reset() {
 }
 
 void SimpLex::Flush() {
+  Engine::NoteCount(*this);
+  Engine::CheckUnchangedAtEnd(*this);
   // Each round settles what a pass over the pattern being matched gives: the
   // held characters fed in again from the next pattern on. A shorter partial
   // match that this leaves is settled by the next round.
@@ -1738,6 +1823,7 @@ void SimpLex::Flush() {
       // Both numbers: an Output override may have left a partial match.
       mPatternIndex = 0;
       mMatched = 0;
+      Engine::NoteCount(*this);
       from = 1;
     }
     Engine::OutputScan::Feed(*this, text + from, matched - from);

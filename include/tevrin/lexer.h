@@ -206,7 +206,9 @@ class TEVRIN_EXPORT SimpLex {
   /// that a text added twice reports the later token. An empty `pattern` is
   /// ignored. While a match is pending and the new record goes in at or before
   /// the pattern being matched, mPatternIndex moves up by one so that it keeps
-  /// naming that pattern; an idle lexer stays idle. The position takes a
+  /// naming that pattern; an idle lexer stays idle (a written index past the
+  /// list moves up too, but never past 2^32 - 1, so that it still names no
+  /// record). The position takes a
   /// binary search while the list is known to be in length order (as
   /// AddPattern, AddPatterns and the engine's build leave it; a change by a
   /// derived class, announced or seen in the count, ends that until the next
@@ -249,14 +251,26 @@ class TEVRIN_EXPORT SimpLex {
   /// The state stays; one that is no partial match of the changed list
   /// counts as idle. Constant time, allocates nothing, never throws.
   ///
-  /// The contract: the lexer notices by itself only a change of the number
-  /// of records; after any other change the derived class calls this before
+  /// The contract: the lexer notices by itself a change of the number of
+  /// records, and every change it makes itself (AddPattern, AddPatterns,
+  /// assignment), whatever the number of records is afterwards; after any
+  /// other change the derived class calls this before
   /// the lexer next reads the list (the next Input, Flush, AddPattern or
   /// AddPatterns, or the return of the Output override that made it).
   /// Otherwise the lexer goes on matching the list as it was (wrong tokens,
-  /// never a read outside a record's current text); debug builds of the
-  /// library check at every Input, Flush and output and abort with a
-  /// message.
+  /// never a read outside a record's current text). Debug builds of the
+  /// library (without NDEBUG) abort with a message. Every Input(char),
+  /// every buffer that Input(text, length) or Scan takes up, every output
+  /// and every batch of Scan and Finish is a check point: with one or two
+  /// records each compares them with the texts the matching engine was
+  /// built from, and with more every 16th compares one record, in turn;
+  /// Flush and Finish compare them all once as many records have been
+  /// compared since all were last. So the check costs a constant per call
+  /// and per output whatever the number of patterns (at most 2 times a
+  /// debug build without it, per byte, at 1,000 and at 100,000 patterns),
+  /// and finds a change at the next check point with one or two records,
+  /// else within 16 check points per record. Built with
+  /// TEVRIN_LEXER_CHECK_CHANGES=OFF, a debug build leaves the check out.
   void PatternsChanged();
 
   /// Pattern* records ordered by decreasing text length, among equal lengths

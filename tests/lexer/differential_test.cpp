@@ -10,21 +10,24 @@
 //   state each output sees and the state after every call.
 // Pattern texts now and then hold a NUL inside, which input never matches.
 // The runs feed characters one at a time and in chunks of every length,
-// flush, reset, write states as a derived class may, add patterns part-way
-// through the input, change the list (announced, as the contract asks, when
-// the count stays; often leaving it out of length order), and swap the lexer
-// for a copy or an assigned lexer (now and then an assignment that fails
-// part-way), which
-// must go on exactly where it was. Output overrides call back into the lexer
+// scan chunks and finish (every run handed to the sink must lie inside the
+// chunk or a record's text), flush, reset, write states as a derived class
+// may (indexes near 2^32 among them), add patterns part-way through the
+// input one by one and in batches, change the list (announced, as the
+// contract asks, when the count stays; often leaving it out of length
+// order), remove records and add as many (the count restored), and swap the
+// lexer for a copy or an assigned lexer (now and then an assignment that
+// fails part-way), which must go on exactly where it was. Output overrides call back into the lexer
 // (Input, Flush, Reset, AddPattern, assignment, one that empties the list, a
 // written state) or throw, by
 // one script that both lexers follow. Input and Flush allocate nothing, but
 // for the first call after patterns were added or the lexer copied (which
 // builds the engine) and a call whose call backs add a pattern or assign.
-#include <cstddef>  // std::size_t
-#include <cstdint>  // std::uint64_t
-#include <memory>   // std::unique_ptr
-#include <new>      // std::bad_alloc
+#include <algorithm>  // std::min
+#include <cstddef>    // std::size_t
+#include <cstdint>    // std::uint64_t
+#include <memory>     // std::unique_ptr
+#include <new>        // std::bad_alloc
 #include <random>
 #include <string>
 #include <utility>  // std::pair
@@ -33,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include "alloc_failure.h"
+#include "event_sink.h"
 #include "plain_lexer.h"
 #include "recording_lexer.h"
 #include "worst_cases.h"
@@ -269,10 +273,110 @@ class Run {
             for (char ch : chunk) mPlain->Input(ch);
           });
     }
+    if (mOptions.midStream && roll >= 97) return RemoveAndAdd();
+    if (mOptions.midStream && roll >= 94) {
+      AddRandomBatch();
+      return true;
+    }
+    if (mOptions.midStream && roll >= 88) return ScanOrFinish(roll >= 92);
     const char ch = RandomInputChar();
     mInput += ch;
     return Call(
         Printable(std::string(1, ch)), [&] { mLexer->Input(ch); }, [&] { mPlain->Input(ch); });
+  }
+
+  // Records removed and deleted (the count tells the lexer) and as many
+  // added, by AddPattern or AddPatterns: the count is back where it was, and
+  // the list is another.
+  bool RemoveAndAdd() {
+    if (mPlain->PatternCount() == 0) return true;
+    // A character first, so that the lexer has read the list since any
+    // change before (an insertion that the removals would undo keeps the
+    // count, which only an announcement could tell it).
+    const char ch = RandomInputChar();
+    mInput += ch;
+    if (!Call(
+            Printable(std::string(1, ch)), [&] { mLexer->Input(ch); }, [&] { mPlain->Input(ch); }))
+      return false;
+    const unsigned int count = mPlain->PatternCount();
+    if (count == 0) return true;
+    mChanged = true;
+    mBuildDue = true;
+    const unsigned int removed = static_cast<unsigned int>(Between(1, static_cast<int>(std::min(count, 3u))));
+    for (unsigned int k = 0; k < removed; ++k) {
+      const unsigned int i =
+          static_cast<unsigned int>(Between(0, static_cast<int>(mPlain->PatternCount()) - 1));
+      mLexer->Remove(i);
+      mPlain->Remove(i);
+      mTrace += " remove(" + std::to_string(i) + ")";
+    }
+    // Texts that are not empty, so that each add changes the list: the
+    // lexer sees the count it last read only once the list is whole again.
+    if (Between(0, 1) == 0) {
+      AddRandomBatch(removed, 1);
+    } else {
+      for (unsigned int k = 0; k < removed; ++k) AddRandomPattern(1);
+    }
+    return true;
+  }
+
+  // A batch by AddPatterns, which the model adds one by one; `size` records,
+  // or 0 to 5 when 0, of `shortest` characters or more.
+  void AddRandomBatch(unsigned int size = 0, int shortest = 0) {
+    if (size == 0) size = static_cast<unsigned int>(Between(0, 5));
+    std::vector<SimpLex::Pattern> batch;
+    std::vector<std::string> texts;
+    for (unsigned int i = 0; i < size; ++i) {
+      std::string text;
+      const int length = Between(shortest, mOptions.longestPattern);
+      for (int k = 0; k < length; ++k)
+        text += mLetters[static_cast<std::size_t>(Between(0, static_cast<int>(mLetters.size()) - 1))];
+      batch.push_back({tevrin_test::WithBytes(text), ++mNextToken});
+      texts.push_back(text);
+      mAdded.emplace_back(text, mNextToken);
+    }
+    if (!mInput.empty()) mChanged = true;
+    mBuildDue = true;
+    mLexer->AddBatch(batch.data(), batch.size());
+    for (std::size_t i = 0; i < batch.size(); ++i) mPlain->Add(texts[i], batch[i].mToken);
+    mTrace += " batch(" + std::to_string(size) + ")";
+  }
+
+  // Scan of a chunk, or Finish, into a sink whose runs must lie inside the
+  // chunk or a record's text; the model gets the characters, or Flush, with
+  // its call backs off, as no Output override runs there.
+  bool ScanOrFinish(bool finish) {
+    std::string chunk;
+    const int length = Between(0, Between(0, 3) == 0 ? 300 : 12);
+    for (int i = 0; i < length; ++i) chunk += RandomInputChar();
+    if (!finish) mInput += chunk;
+    const lexer_test::ActionSource* const source = mPlain->Source();
+    mPlain->SetSource(nullptr);
+    // Made before the call, whose allocations are counted.
+    lexer_test::EventSink<ScriptedLexer> sink(&mLog, *mLexer);
+    sink.items.reserve(1024);
+    bool inBounds = true;
+    const bool same = Call(
+        finish ? std::string("finish") : "scan[" + Printable(chunk) + "]",
+        [&] {
+          if (finish) {
+            mLexer->Finish(sink);
+          } else {
+            sink.Given(chunk.data(), chunk.size());
+            mLexer->Scan(chunk.data(), chunk.size(), sink);
+          }
+          inBounds = sink.inBounds;
+        },
+        [&] {
+          if (finish)
+            mPlain->Flush();
+          else
+            mPlain->Input(chunk.data(), chunk.size());
+        });
+    mPlain->SetSource(source);
+    if (finish) mChanged = true;
+    EXPECT_TRUE(inBounds) << Describe();
+    return same && inBounds;
   }
 
   char RandomInputChar() {
@@ -282,14 +386,14 @@ class Run {
     return mLetters[static_cast<std::size_t>(Between(0, static_cast<int>(mLetters.size()) - 1))];
   }
 
-  void AddRandomPattern() {
+  void AddRandomPattern(int shortest = 0) {
     std::string text;
     if (Between(0, 19) == 0) {
       // A long run: deep states, and mismatches whose re-lexing jumps far.
       text.assign(static_cast<std::size_t>(Between(14, 20)), mLetters[0]);
       text += mLetters.back();
     } else {
-      const int length = Between(0, mOptions.longestPattern);  // 0: an empty pattern, ignored
+      const int length = Between(shortest, mOptions.longestPattern);  // 0: an empty pattern, ignored
       for (int i = 0; i < length; ++i)
         text += mLetters[static_cast<std::size_t>(Between(0, static_cast<int>(mLetters.size()) - 1))];
     }
@@ -309,8 +413,10 @@ class Run {
     mChanged = true;
     const unsigned int pick[2] = {static_cast<unsigned int>(Between(0, 1 << 20)),
                                   static_cast<unsigned int>(Between(0, 1 << 20))};
-    const State state = PickState(pick, static_cast<unsigned int>(mPlain->PatternCount()),
-                                  [this](unsigned int i) { return mPlain->LengthOf(i); });
+    State state = PickState(pick, static_cast<unsigned int>(mPlain->PatternCount()),
+                            [this](unsigned int i) { return mPlain->LengthOf(i); });
+    // Now and then an index near 2^32, which the adds move up to 2^32 - 1.
+    if (Between(0, 7) == 0) state = {0xFFFFFFFFu - static_cast<unsigned int>(Between(0, 3)), 1 + pick[1] % 4};
     mLexer->Write(state);
     mPlain->Write(state);
     mTrace += " state(" + std::to_string(state.first) + "," + std::to_string(state.second) + ")";
@@ -656,6 +762,70 @@ TEST(SimpLexDifferentialTest, AddPatternsGivesWhatAddPatternForEachRecordGives) 
   }
 }
 
+#if !TEVRIN_TEST_LEXER_CHECKS_CHANGES
+// Records given other texts without PatternsChanged() between calls, against
+// the contract (a debug build aborts), then Scan and Finish: the results may
+// be wrong, but every run handed to the sink lies inside the given text or a
+// record's current text. Announced afterwards, the list is matched as the
+// plain lexer matches it.
+TEST(SimpLexDifferentialTest, ChangesNotAnnouncedKeepScanAndFinishInsideTheTexts) {
+  for (unsigned int seed = 1; seed <= 3000; ++seed) {
+    std::mt19937 random(seed);
+    const auto between = [&random](int low, int high) {
+      return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    const std::string letters = seed % 2 == 0 ? "ab" : "abc";
+    const auto text = [&](int shortest, int longest) {
+      std::string t;
+      // Runs of a: held characters with pending suffixes that other records
+      // give back.
+      if (between(0, 2) == 0) return std::string(static_cast<std::size_t>(between(1, 30)), 'a') + "b";
+      for (int i = between(shortest, longest); i > 0; --i)
+        t += letters[static_cast<std::size_t>(between(0, static_cast<int>(letters.size()) - 1))];
+      return t;
+    };
+    Log log(1u << 12);
+    ScriptedLexer lexer(&log, nullptr, nullptr);
+    for (int i = between(1, 8); i > 0; --i) lexer.Add(text(1, 12).c_str(), i);
+    const std::string before =
+        between(0, 1) == 0 ? std::string(static_cast<std::size_t>(between(1, 30)), 'a') : text(0, 30);
+    lexer.Input(before.data(), before.size());
+    for (int k = between(1, 2); k > 0; --k) {
+      const unsigned int i =
+          static_cast<unsigned int>(between(0, static_cast<int>(lexer.PatternCount()) - 1));
+      lexer.SetTextUnannounced(i, between(0, 2) == 0 ? text(1, 14).c_str() : text(1, 2).c_str());
+    }
+    for (int calls = between(0, 3); calls >= 0; --calls) {
+      lexer_test::EventSink<ScriptedLexer> sink(&log, lexer);
+      if (calls == 0) {
+        lexer.Finish(sink);
+      } else {
+        const std::string chunk =
+            between(0, 3) == 0 ? std::string(static_cast<std::size_t>(between(100, 700)), 'a') : text(0, 40);
+        sink.Given(chunk.data(), chunk.size());
+        lexer.Scan(chunk.data(), chunk.size(), sink);
+      }
+      ASSERT_TRUE(sink.inBounds) << "seed " << seed;
+    }
+    ASSERT_EQ(lexer.Now(), State(0, 0)) << "seed " << seed;
+    lexer.PatternsChanged();
+    PlainLexer::PatternList now;
+    for (unsigned int i = 0; i < lexer.PatternCount(); ++i)
+      now.emplace_back(std::string(lexer.PatternAt(i).mText.View()), lexer.PatternAt(i).mToken);
+    Log plainLog;
+    PlainLexer plain(&plainLog, nullptr, nullptr);
+    plain.Reload(now, State(0, 0));
+    const std::string after = text(0, 40);
+    log.events.clear();
+    lexer.Input(after.data(), after.size());
+    lexer.Flush();
+    plain.Input(after.data(), after.size());
+    plain.Flush();
+    ASSERT_TRUE(log.events == plainLog.events) << "seed " << seed << ": " << FirstDifference(log, plainLog);
+  }
+}
+#endif
+
 TEST(SimpLexDifferentialTest, MatchesThePlainLexerWithChangesMidStreamAndWrittenStates) {
   RunOptions options;
   options.chunks = true;
@@ -735,6 +905,51 @@ TEST(SimpLexDifferentialTest, MatchesThePlainLexerOnTheWorstCasesWithCallBacks) 
             at += at == worst.text.size() ? 1 : length;
           }
           if (!same) return;
+        }
+      }
+    }
+  }
+}
+
+// The same families through Scan and Finish, with patterns long enough that
+// the held characters give many batches of results: the text cut into
+// chunks of every size, whole included, and the match ended by Finish, held
+// to the plain lexer fed the characters one at a time.
+TEST(SimpLexDifferentialTest, ScanAndFinishMatchThePlainLexerWhereHeldCharactersGiveManyBatches) {
+  for (std::size_t l : {270, 600}) {
+    for (const lexer_test::WorstCase& worst : lexer_test::WorstCases(l, 1300)) {
+      for (unsigned int seed = 1; seed <= 2; ++seed) {
+        SCOPED_TRACE(std::string(worst.name) + ", L " + std::to_string(l) + ", seed " + std::to_string(seed));
+        Log log(1u << 14);
+        Log plainLog(1u << 14);
+        ScriptedLexer lexer(&log, nullptr, nullptr);
+        PlainLexer plain(&plainLog, nullptr, nullptr);
+        for (const auto& p : worst.patterns) {
+          lexer.Add(p.first.c_str(), p.second);
+          plain.Add(p.first, p.second);
+        }
+        std::mt19937 random(seed);
+        for (std::size_t at = 0; at <= worst.text.size();) {
+          ++log.call;
+          ++plainLog.call;
+          lexer_test::EventSink<ScriptedLexer> sink(&log, lexer);
+          std::size_t length = 0;
+          if (at == worst.text.size()) {
+            lexer.Finish(sink);
+            plain.Flush();
+            ++at;
+          } else {
+            const std::size_t rest = worst.text.size() - at;
+            length = seed == 1 ? rest
+                               : std::min(rest, std::uniform_int_distribution<std::size_t>(1, 2 * l)(random));
+            sink.Given(worst.text.data() + at, length);
+            lexer.Scan(worst.text.data() + at, length, sink);
+            plain.Input(worst.text.data() + at, length);
+            at += length;
+          }
+          ASSERT_TRUE(sink.inBounds) << "at " << at;
+          ASSERT_TRUE(log.events == plainLog.events) << FirstDifference(log, plainLog) << " at " << at;
+          ASSERT_EQ(lexer.Now(), plain.Now()) << "at " << at;
         }
       }
     }

@@ -5,8 +5,9 @@
 #ifndef TEVRIN_TESTS_EVENT_SINK_H
 #define TEVRIN_TESTS_EVENT_SINK_H
 
-#include <cstddef>  // std::size_t
-#include <utility>  // std::make_pair
+#include <cstddef>     // std::size_t
+#include <functional>  // std::less_equal, addresses compared across blocks
+#include <utility>     // std::make_pair
 #include <vector>
 
 #include "recording_lexer.h"
@@ -40,7 +41,14 @@ class EventSink {
     mLog->events.push_back({true, record.mToken, mLog->call, index, record.mText.Length()});
     items.push_back({&record, nullptr, 0});
   }
+  // The text of the Scan call in progress: every run must lie inside it or
+  // inside a record's current text (`inBounds` says whether all did).
+  void Given(const char* text, std::size_t length) {
+    mGiven = text;
+    mGivenLength = length;
+  }
   void Text(const char* chars, std::size_t count) {
+    inBounds = inBounds && (Inside(chars, count, mGiven, mGivenLength) || InAText(chars, count));
     const auto state = mLexer.PatternCount() == 0 ? mLexer.Now() : std::make_pair(mLexer.PatternCount(), 0u);
     for (std::size_t i = 0; i < count; ++i)
       mLog->events.push_back(
@@ -49,10 +57,27 @@ class EventSink {
   }
 
   std::vector<SinkItem> items;
+  bool inBounds = true;
 
  private:
+  // Compared as addresses: the run may come from any block.
+  static bool Inside(const char* chars, std::size_t count, const char* text, std::size_t length) {
+    const std::less_equal<const char*> notAfter;
+    return text != nullptr && notAfter(text, chars) && notAfter(chars + count, text + length) &&
+           notAfter(chars, chars + count);
+  }
+  bool InAText(const char* chars, std::size_t count) const {
+    for (unsigned int i = 0; i < mLexer.PatternCount(); ++i) {
+      const Tevrin33::KXString& text = mLexer.PatternAt(i).mText;
+      if (Inside(chars, count, text.Access(), text.Length())) return true;
+    }
+    return false;
+  }
+
   Log* mLog;
   const Lexer& mLexer;
+  const char* mGiven = nullptr;
+  std::size_t mGivenLength = 0;
 };
 
 }  // namespace lexer_test

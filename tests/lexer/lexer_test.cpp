@@ -673,7 +673,7 @@ TEST(SimpLexTest, AChangeAnnouncedFromAnOutputOverrideTakesEffectAfterThatOutput
   }
 }
 
-#ifdef NDEBUG
+#if !TEVRIN_TEST_LEXER_CHECKS_CHANGES
 TEST(SimpLexTest, AChangeNotAnnouncedIsNeverReadOutsideARecordsText) {
   // The pending record's text replaced by a shorter one: the held characters
   // come from the text as it is, never from past its end.

@@ -132,6 +132,18 @@ class ScriptedLexer : public SimpLex {
     }
     PatternsChanged();
   }
+  // Removes and deletes record `i`, as a derived class may: the count tells
+  // the lexer, without a word.
+  void Remove(unsigned int i) {
+    delete static_cast<Pattern*>(mPatterns.Get(i));
+    mPatterns.Remove(i);
+  }
+  // Gives record `i` another text without PatternsChanged(): the contract
+  // broken, as a release build must survive.
+  void SetTextUnannounced(unsigned int i, const Tevrin33::KXString& text) {
+    static_cast<Pattern*>(mPatterns.Get(i))->mText = text;
+  }
+  using SimpLex::PatternsChanged;
   unsigned int PatternCount() const { return mPatterns.Count(); }
   const Pattern& PatternAt(unsigned int i) const { return *static_cast<const Pattern*>(mPatterns.Get(i)); }
   void SetLog(Log* log) { mLog = log; }
@@ -232,7 +244,8 @@ class PlainLexer {
     std::size_t position = 0;
     while (position < mPatterns.size() && text.size() < mPatterns[position].first.size()) ++position;
     mPatterns.insert(mPatterns.begin() + static_cast<std::ptrdiff_t>(position), {text, token});
-    if (mMatched > 0 && position <= mIndex) ++mIndex;
+    // A 32-bit index; one that names no record stops at 2^32 - 1.
+    if (mMatched > 0 && position <= mIndex && mIndex < 0xFFFFFFFFu) ++mIndex;
   }
 
   void Input(char ch) {
@@ -305,6 +318,7 @@ class PlainLexer {
     mPatterns = patterns;
     Write(state);
   }
+  void Remove(unsigned int i) { mPatterns.erase(mPatterns.begin() + i); }
   void Change(ListChange change, const std::string& text) {
     if (change.second == ListChange::kInsert)
       mPatterns.insert(mPatterns.begin() + change.first, {text, ListChange::kInsertedToken});

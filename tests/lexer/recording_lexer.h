@@ -12,6 +12,15 @@
 #include "string_probe.h"
 #include "tevrin/lexer.h"
 
+// Whether the library checks for changes of the list that were not
+// announced (debug builds, unless built with TEVRIN_LEXER_CHECKS_CHANGES=0,
+// which the tests are then compiled with too).
+#if defined(NDEBUG) || (defined(TEVRIN_LEXER_CHECKS_CHANGES) && !TEVRIN_LEXER_CHECKS_CHANGES)
+#define TEVRIN_TEST_LEXER_CHECKS_CHANGES 0
+#else
+#define TEVRIN_TEST_LEXER_CHECKS_CHANGES 1
+#endif
+
 namespace lexer_test {
 
 // One output: a token or a character, the number of the Input/Flush call it
