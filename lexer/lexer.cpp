@@ -1531,7 +1531,7 @@ SimpLex::SimpLex(const SimpLex& other) : SimpLex() {
   if (other.mEngine != nullptr && other.mEngine->count == count) mEngine = new Engine(*other.mEngine);
   for (unsigned int i = 0; i < count; ++i) {
     std::unique_ptr<Pattern> copy(new Pattern(*RecordAt(other.mPatterns, i)));
-    if (mPatterns.Append(copy.get())) copy.release();
+    if (mPatterns.Append(copy.get())) static_cast<void>(copy.release());  // the list owns it now
   }
   mPatternIndex = other.mPatternIndex;
   mMatched = other.mMatched;
@@ -1565,7 +1565,7 @@ SimpLex& SimpLex::operator=(const SimpLex& other) {
   // far and no engine for them: the next Input or Flush builds one.
   for (unsigned int i = 0; i < count; ++i) {
     std::unique_ptr<Pattern> copy(new Pattern(*RecordAt(other.mPatterns, i)));
-    if (mPatterns.Append(copy.get())) copy.release();
+    if (mPatterns.Append(copy.get())) static_cast<void>(copy.release());  // the list owns it now
   }
   if (engine) {
     // Numbered past the one it replaces, which an outer call may hold.
@@ -1606,7 +1606,7 @@ void SimpLex::AddPattern(const KXString& pattern, int token) {
   // any number of patterns added.
   std::unique_ptr<Pattern> record(new Pattern{pattern, token});
   if (!mPatterns.Insert(position, record.get())) return;
-  record.release();
+  static_cast<void>(record.release());  // the list owns it now
   if (known) mEngine = known.release();
   Engine::NoteAdded(mEngine, ordered, count + 1);
 
@@ -1687,7 +1687,8 @@ void SimpLex::AddPatterns(const Pattern* records, std::size_t count) {
   if (!mPatterns.Set(total - 1, mPatterns.Get(total - 1))) return;
   while (mPatterns.Count() < total) mPatterns.Append(nullptr);
   std::copy(merged.begin(), merged.end(), mPatterns.begin());
-  for (std::unique_ptr<Pattern>& record : made) record.release();
+  for (std::unique_ptr<Pattern>& record : made)
+    static_cast<void>(record.release());  // the list owns them now
   if (known) mEngine = known.release();
   Engine::NoteAdded(mEngine, ordered, total);
 

@@ -45,6 +45,7 @@ class RDCDispatcher;
 /// assignments take both flags of the source. Owned by whoever creates it;
 /// the library never destroys one. There is no virtual destructor: destroy a
 /// datum as its own class, never through an RDCData pointer. Narrowing root.
+// NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor): no virtual destructor, as said above
 class TEVRIN_EXPORT RDCData {
  public:
   /// A datum whose continue flag defaults to `defaultContinue`. The flag

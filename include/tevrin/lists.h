@@ -296,7 +296,7 @@ class RDCHandler;
 /// its identities on one thread (normally as statics, during its start-up).
 struct TEVRIN_EXPORT NarrowInstance {
   /// Takes the next number.
-  NarrowInstance() : mId(mCounter++) {}
+  NarrowInstance() noexcept : mId(mCounter++) {}
   /// Copies take the source's number and no new one.
   NarrowInstance(const NarrowInstance&) = default;
   /// Takes the source's number; the counter is unchanged.
@@ -312,7 +312,7 @@ struct TEVRIN_EXPORT NarrowInstance {
   /// participating library class defines its static member with this
   /// constructor, which takes no number from mCounter; mCounter starts at Count.
   enum class Library : int { ANINodeIdentity, RDCDataIdentity, RDCHandlerIdentity, Count };
-  constexpr explicit NarrowInstance(Library which) : mId(static_cast<int>(which)) {}
+  constexpr explicit NarrowInstance(Library which) noexcept : mId(static_cast<int>(which)) {}
 
   friend class ANINode;
   friend class RDCData;
