@@ -59,4 +59,31 @@ TEST(SimpLexReadAgainTest, TheBufferFormAndScanReadTheTextAgainAConstantNumberOf
   }
 }
 
+// Held characters that give many batches of results: with "a" and a^L b,
+// a^L held settles as L tokens of "a", L / 256 batches. Each batch goes on
+// where the one before stopped among the held characters, so Scan and
+// Finish read them again a bounded number of times however many batches
+// there are, not once more for each batch (which read them 32 times over
+// here, L * L / 512 characters).
+TEST(SimpLexReadAgainTest, HeldCharactersGivingManyBatchesAreReadAgainAConstantNumberOfTimes) {
+  const std::size_t l = 16384;
+  const std::string held(l, 'a');
+  const std::uint64_t bound = 4 * std::uint64_t{l} + 8 * 4096;
+  for (const bool finish : {false, true}) {
+    SCOPED_TRACE(finish ? "Finish" : "Scan");
+    lexer_test::Log log(1);
+    lexer_test::ScriptedLexer lexer(&log, nullptr, nullptr);
+    lexer.Add("a", 1);
+    lexer.Add((held + "b").c_str(), 2);
+    lexer.Input(held.data(), held.size());
+    NullSink sink;
+    const std::uint64_t before = gTevrinLexerReadAgain;
+    if (finish)
+      lexer.Finish(sink);
+    else
+      lexer.Scan("x", 1, sink);
+    EXPECT_LE(gTevrinLexerReadAgain - before, bound) << "characters read again for " << l << " held";
+  }
+}
+
 }  // namespace
