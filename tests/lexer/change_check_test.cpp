@@ -16,8 +16,8 @@
 
 namespace {
 
+using lexer_test::ChangingLexer;
 using lexer_test::Log;
-using lexer_test::RecordingLexer;
 
 #define SKIP_WITHOUT_THE_CHECK()                                                        \
   if (!TEVRIN_TEST_LEXER_CHECKS_CHANGES) {                                              \
@@ -29,26 +29,9 @@ constexpr const char* kMessage = "changed without PatternsChanged";
 // A lexer whose list the test changes as a derived class may, and whose
 // Output overrides can change it too, or end the process (which a death
 // test then sees as a process that did not abort with the message).
-class CheckedLexer : public RecordingLexer {
+class CheckedLexer : public ChangingLexer {
  public:
-  using RecordingLexer::RecordingLexer;
-  using SimpLex::PatternsChanged;
-  void SetText(unsigned int i, const char* text, bool announce) {
-    static_cast<Pattern*>(mPatterns.Get(i))->mText = text;
-    if (announce) PatternsChanged();
-  }
-  void Swap(unsigned int i, unsigned int j, bool announce) {
-    void* first = mPatterns.Get(i);
-    mPatterns.Set(i, mPatterns.Get(j));
-    mPatterns.Set(j, first);
-    if (announce) PatternsChanged();
-  }
-  // A record deleted and a new one with another text in its place.
-  void Replace(unsigned int i, const char* text) {
-    Pattern* old = static_cast<Pattern*>(mPatterns.Get(i));
-    mPatterns.Set(i, new Pattern{text, old->mToken});
-    delete old;
-  }
+  using ChangingLexer::ChangingLexer;
   // At the `output`-th output from now (from 1), record 0 gets another text
   // without an announcement; any output after it ends the process.
   void ChangeAtOutput(unsigned int output) {
@@ -62,7 +45,7 @@ class CheckedLexer : public RecordingLexer {
   void AfterOutput(bool) override {
     ++mOutputs;
     if (exitOnOutput || (change != 0 && mOutputs > change)) std::_Exit(3);
-    if (mOutputs == change) SetText(0, "zzz", false);
+    if (mOutputs == change) ReplaceText(0, "zzz", false);
   }
 
  private:
@@ -153,7 +136,7 @@ TEST(SimpLexChangeCheckDeathTest, AnUnchangedListPassesEveryCheckPoint) {
       // Added and announced changes are built for, and checked from then on.
       lexer.Add("abab", 99);
       if (count > 1) lexer.Swap(0, count - 1, true);
-      lexer.SetText(0, "ba", true);
+      lexer.ReplaceText(0, "ba", true);
       for (const auto& form : kForms) Feed(lexer, form.first, 16 * count + 4);
     }
     std::exit(0);
@@ -177,7 +160,7 @@ TEST(SimpLexChangeCheckDeathTest, AChangeNotAnnouncedAbortsWhateverTheFormOfInpu
           Feed(lexer, form.first, 1);  // builds the engine
           const unsigned int last = count - 1;
           if (change == Change::kText)
-            lexer.SetText(last, "bab", false);
+            lexer.ReplaceText(last, "bab", false);
           else if (change == Change::kSwap)
             lexer.Swap(0, last, false);
           else
@@ -201,7 +184,7 @@ TEST(SimpLexChangeCheckDeathTest, FlushAndFinishAbortBeforeAnyOutput) {
       CheckedLexer lexer(&log);
       AddAll(lexer, {{"abc", 1}, {"a", 2}});
       lexer.Input("ab", 2);  // pending: Flush would give <2> and b
-      lexer.SetText(1, "q", false);
+      lexer.ReplaceText(1, "q", false);
       lexer.exitOnOutput = true;
       CountingSink sink;
       sink.exitOnResult = true;

@@ -15,6 +15,7 @@
 
 namespace {
 
+using lexer_test::ChangingLexer;
 using lexer_test::Event;
 using lexer_test::Log;
 using lexer_test::RecordingLexer;
@@ -567,24 +568,6 @@ TEST(SimpLexTest, AStateWrittenByADerivedClassIsNeverReadOutOfRange) {
 }
 
 // ---- Lists a derived class changes -------------------------------------------------
-
-// Changes its list as a derived class may: a record's text replaced, two
-// records swapped, each announced with PatternsChanged() or not.
-class ChangingLexer : public RecordingLexer {
- public:
-  using RecordingLexer::RecordingLexer;
-  using SimpLex::PatternsChanged;
-  void ReplaceText(unsigned int i, const char* text, bool announce) {
-    static_cast<Pattern*>(mPatterns.Get(i))->mText = text;
-    if (announce) PatternsChanged();
-  }
-  void Swap(unsigned int i, unsigned int j, bool announce) {
-    void* first = mPatterns.Get(i);
-    mPatterns.Set(i, mPatterns.Get(j));
-    mPatterns.Set(j, first);
-    if (announce) PatternsChanged();
-  }
-};
 
 TEST(SimpLexTest, AListChangedWithItsCountKeptAndAnnouncedIsMatchedAsItNowIs) {
   struct Case {

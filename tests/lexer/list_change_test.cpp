@@ -28,21 +28,11 @@ using lexer_test::ScriptedLexer;
 using lexer_test::State;
 using Sink = lexer_test::EventSink<ScriptedLexer>;
 
-// A lexer whose list the test edits as a derived class may.
+// A lexer whose list the test edits as a derived class may (ScriptedLexer's
+// Remove, SetTextUnannounced and PatternsChanged).
 class EditingLexer : public ScriptedLexer {
  public:
   explicit EditingLexer(Log* log) : ScriptedLexer(log, nullptr, nullptr) {}
-  // Removes and deletes record `i`: a change of the count, which needs no
-  // announcement.
-  void RemoveRecord(unsigned int i) {
-    delete static_cast<Pattern*>(mPatterns.Get(i));
-    mPatterns.Remove(i);
-  }
-  // Gives record `i` another text without PatternsChanged().
-  void SetTextUnannounced(unsigned int i, const char* text) {
-    static_cast<Pattern*>(mPatterns.Get(i))->mText = text;
-  }
-  using SimpLex::PatternsChanged;
 };
 
 // How the text reaches the lexer, and how it ends.
@@ -104,7 +94,7 @@ TEST(SimpLexListChangeTest, ARemovalAndAddsThatRestoreTheCountMatchTheListAsItIs
         lexer.Add("xy", 2);
         lexer.Add("q", 3);
         lexer.Input('-');  // builds the engine
-        lexer.RemoveRecord(2);
+        lexer.Remove(2);
         if (batch) {
           const SimpLex::Pattern added[] = {{"zz", 4}};
           lexer.AddBatch(added, 1);
@@ -144,7 +134,7 @@ TEST(SimpLexListChangeTest, RepeatedRemovalsAndAddsKeepingTheCountMatchThePlainL
         State state = plain.Now();
         // The pending record keeps its place, or the state names another one,
         // as the lexer's own numbers do after a removal.
-        lexer.RemoveRecord(victim);
+        lexer.Remove(victim);
         plain.Reload(kept, state);
         const char* text = texts[(round * 3 + k) % 8];
         const int token = static_cast<int>(100 + round * 2 + k);
@@ -209,15 +199,15 @@ TEST(SimpLexListChangeTest, CountChangesThatUndoEachOtherAcrossCallsMatchTheList
         lexer.Add("b", 2);
         lexer.Input('-');  // builds the engine for xy, b
         if (empty) {
-          lexer.RemoveRecord(1);
-          lexer.RemoveRecord(0);
+          lexer.Remove(1);
+          lexer.Remove(0);
           lexer.Input('-');  // the list is empty: passes through
           lexer.Insert(0, "xy", 1);
           lexer.Insert(0, "zz", 3);
         } else {
           lexer.insertAtOutput = true;
-          lexer.Input('-');       // zz goes in front during the output of '-'
-          lexer.RemoveRecord(2);  // b
+          lexer.Input('-');  // zz goes in front during the output of '-'
+          lexer.Remove(2);   // b
         }
         PlainLexer::PatternList now = {{"zz", 3}, {"xy", 1}};
         if (addAfter) {
@@ -392,7 +382,7 @@ TEST(SimpLexListChangeTest, TheCharacterAfterAChangeNotAnnouncedIsLexedFromIdle)
     SCOPED_TRACE(FormName(form));
     ModelPair pair({{"abc", 1}, {"q", 2}});
     pair.Take(In("ab"), form);
-    pair.Lexer().ReplaceSilently(0, "a");
+    pair.Lexer().SetTextUnannounced(0, "a");
     pair.Plain().Change(lexer_test::ListChange{0, lexer_test::ListChange::kNoSwap}, "a");
     pair.Take(In("q"), form);
     EXPECT_TRUE(pair.Agree());

@@ -79,22 +79,12 @@ inline Action KindAction(Action::Kind kind, const std::string& text = std::strin
   return action;
 }
 
-// A ScriptedLexer that also changes a record's text without a word, as a
-// derived class that breaks the contract does.
-class SilentChangeLexer : public ScriptedLexer {
- public:
-  using ScriptedLexer::ScriptedLexer;
-  void ReplaceSilently(unsigned int i, const char* text) {
-    static_cast<Pattern*>(mPatterns.Get(i))->mText = text;
-  }
-};
-
 // A lexer and the model side by side, with their logs.
 class ModelPair {
  public:
   explicit ModelPair(const PatternList& patterns, const ActionSource* script = nullptr)
       : mLog(1u << 16), mPlainLog(1u << 16) {
-    mLexer.reset(new SilentChangeLexer(&mLog, script, nullptr));
+    mLexer.reset(new ScriptedLexer(&mLog, script, nullptr));
     mPlain.reset(new PlainLexer(&mPlainLog, script, nullptr));
     for (const auto& p : patterns) {
       mLexer->Add(tevrin_test::WithBytes(p.first), p.second);
@@ -190,7 +180,7 @@ class ModelPair {
     mPlain->SetOther(mOtherPlain.get());
   }
 
-  SilentChangeLexer& Lexer() { return *mLexer; }
+  ScriptedLexer& Lexer() { return *mLexer; }
   PlainLexer& Plain() { return *mPlain; }
   const Log& LexerLog() const { return mLog; }
 
@@ -202,7 +192,7 @@ class ModelPair {
 
   Log mLog;
   Log mPlainLog;
-  std::unique_ptr<SilentChangeLexer> mLexer;
+  std::unique_ptr<ScriptedLexer> mLexer;
   std::unique_ptr<PlainLexer> mPlain;
   Log mOtherLog;
   std::unique_ptr<ScriptedLexer> mOtherLexer;

@@ -122,6 +122,30 @@ class RecordingLexer : public SimpLex {
   Log* mLog;
 };
 
+// Changes its list as a derived class may: a record's text replaced, two
+// records swapped, each announced with PatternsChanged() or not; a record
+// deleted and a new one with another text put in its place.
+class ChangingLexer : public RecordingLexer {
+ public:
+  using RecordingLexer::RecordingLexer;
+  using SimpLex::PatternsChanged;
+  void ReplaceText(unsigned int i, const char* text, bool announce) {
+    static_cast<Pattern*>(mPatterns.Get(i))->mText = text;
+    if (announce) PatternsChanged();
+  }
+  void Swap(unsigned int i, unsigned int j, bool announce) {
+    void* first = mPatterns.Get(i);
+    mPatterns.Set(i, mPatterns.Get(j));
+    mPatterns.Set(j, first);
+    if (announce) PatternsChanged();
+  }
+  void Replace(unsigned int i, const char* text) {
+    Pattern* old = static_cast<Pattern*>(mPatterns.Get(i));
+    mPatterns.Set(i, new Pattern{text, old->mToken});
+    delete old;
+  }
+};
+
 }  // namespace lexer_test
 
 #endif  // TEVRIN_TESTS_RECORDING_LEXER_H
