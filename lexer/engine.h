@@ -30,9 +30,6 @@
 #include <cstddef>  // std::size_t
 #include <cstdint>  // std::uint8_t, std::int32_t, std::uint32_t, std::uint64_t
 
-#if defined(__SSE2__) && defined(__GNUC__)
-#include <emmintrin.h>  // the search for the bytes that begin a pattern
-#endif
 #include <vector>
 
 #include "tevrin/lexer.h"
@@ -80,7 +77,7 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   ///
   /// The transition step, `next = base + class; slots[next].check == node`,
   /// is written out in each loop that takes it: Input(char) (one step from
-  /// the remembered node), Scan::Mismatch (the step after a jump), and the
+  /// the remembered node), ForwardScan::Mismatch (the step after a jump), and the
   /// scan's RunEngine (positions across held and given characters),
   /// RunGiven (pointers into the given ones, an output check after each
   /// token) and RunIdleItems (a walk per start position, no jump). They are
@@ -232,81 +229,27 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   }
   /// The length of record `index` when the engine was built.
   std::uint32_t Length(std::uint32_t index) const { return pathStart[index + 1] - pathStart[index]; }
-  /// Where a scan's results go (lexer.cpp): the lexer's Output operations,
+  /// Where a scan's results go (emitters.h): the lexer's Output operations,
   /// a batch of items for Scan's sink, or nowhere (a silent run that only
   /// learns how far a scan read).
   class Outputs;
   class Items;
   class Dry;
   /// One Input, Flush, Scan or Finish working through its characters
-  /// (lexer.cpp), sending its results to an Outputs, an Items or a Dry.
+  /// (forward_scan.h), sending its results to an Outputs, an Items or a Dry.
   template <class Emit>
-  class Scan;
-  using OutputScan = Scan<Outputs>;
-  /// SimpLex::ScanBatch and SimpLex::FinishBatch (lexer.cpp).
+  class ForwardScan;
+  using OutputForwardScan = ForwardScan<Outputs>;
+  /// SimpLex::ScanBatch and SimpLex::FinishBatch (simplex.cpp).
   static std::size_t ScanItems(SimpLex& lexer, const char* text, std::size_t length, ScanCursor& cursor,
                                ScanItem* items);
   static std::size_t FinishItems(SimpLex& lexer, ScanCursor& cursor, ScanItem* items);
   static void Advance(ScanCursor& cursor, const char* held, std::size_t heldLength, std::size_t stop,
                       std::size_t length);
 
-  /// Finds, from idle, the next position where a pattern may begin: the
-  /// bytes before it pass through. Made once per scan, so that what it
-  /// compares with stays in registers. A position qualifies by its byte and
-  /// the next (startPairs), or by its byte alone when it is the last: a
-  /// common first byte whose pattern rarely follows costs no walk. Up to
-  /// kVectorStarts first bytes are found 16 at a time where the compiler
-  /// offers SSE2, their pairs then checked; more go byte by byte through
-  /// the pairs.
-  class StartSearch {
-   public:
-    explicit StartSearch(const Engine& engine)
-        : mStartsPattern(engine.startsPattern), mStartPairs(engine.startPairs.data()) {
-#if defined(__SSE2__) && defined(__GNUC__)
-      // With no byte to look for (every pattern begins with NUL, which never
-      // matches) the vectors would look for NUL: the table finds none.
-      mVector = engine.startCount != 0 && engine.startCount <= kVectorStarts;
-      for (unsigned int i = 0; i < kVectorStarts; ++i)
-        mWanted[i] = _mm_set1_epi8(static_cast<char>(engine.startBytes[i]));
-#endif
-    }
-    /// The first of the bytes [p, end) that begins a pattern, or `end`.
-    const unsigned char* Next(const unsigned char* p, const unsigned char* end) const {
-#if defined(__SSE2__) && defined(__GNUC__)
-      if (mVector) {
-        for (; end - p >= 16; p += 16) {
-          const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-          __m128i found = _mm_cmpeq_epi8(bytes, mWanted[0]);
-          for (unsigned int i = 1; i < kVectorStarts; ++i)
-            found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, mWanted[i]));
-          // Every bit stands before the block's end, so before `end`.
-          for (unsigned int mask = static_cast<unsigned int>(_mm_movemask_epi8(found)); mask != 0;
-               mask &= mask - 1) {
-            const unsigned char* const at = p + __builtin_ctz(mask);
-            if (end - at < 2 || PairBegins(at)) return at;
-          }
-        }
-      }
-#endif
-      for (; end - p >= 2; ++p)
-        if (mStartsPattern[*p] && PairBegins(p)) return p;
-      if (p != end && !mStartsPattern[*p]) ++p;
-      return p;
-    }
-
-   private:
-    bool PairBegins(const unsigned char* at) const {
-      const unsigned int pair = at[0] | static_cast<unsigned int>(at[1]) << 8;
-      return (mStartPairs[pair >> 6] >> (pair & 63)) & 1;
-    }
-
-    const bool* mStartsPattern;
-    const std::uint64_t* mStartPairs;
-#if defined(__SSE2__) && defined(__GNUC__)
-    bool mVector;
-    __m128i mWanted[kVectorStarts];
-#endif
-  };
+  /// Finds, from idle, the next position where a pattern may begin
+  /// (start_search.h).
+  class StartSearch;
 
   /// Distinguishes this engine from every earlier engine of the same lexer,
   /// even one that had the same address: an outer Input or Flush compares it
@@ -343,7 +286,7 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   std::vector<std::uint32_t> firstOf;
   /// By slot, for the nodes with children: the largest index among the
   /// records whose texts are longer than the node's depth (kept apart from
-  /// Node, since only Flush reads it; see Scan::FlushCall).
+  /// Node, since only Flush reads it; see ForwardScan::FlushCall).
   std::vector<std::uint32_t> lastThrough;
   /// Per record, its first entry in pathNodes; one more entry ends the last.
   std::vector<std::uint32_t> pathStart;
@@ -368,7 +311,7 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// the longest proper suffix of the node's text that is a node too) and
   /// the depth. Run over the last characters of a text, they give its
   /// suffixes that a longer pattern may still continue: the positions where
-  /// a scan from idle would end the call pending (Scan::PendingSuffix).
+  /// a scan from idle would end the call pending (ForwardScan::PendingSuffix).
   struct Suffix {
     std::uint32_t fail;
     std::uint32_t depth;
@@ -411,12 +354,12 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
     std::size_t at;
   };
   mutable PendingSuffix windowPending{kRoot, 0};
-  /// When the window holds held characters' positions (Scan::RunDecidedHeld):
+  /// When the window holds held characters' positions (ForwardScan::RunDecidedHeld):
   /// the address in the held text of its first position, and of that text's
   /// end (null otherwise); windowEnd is then the given characters' end.
   mutable const unsigned char* windowHeldFrom = nullptr;
   mutable const unsigned char* windowHeldEnd = nullptr;
-  /// Where Finish's settling of held characters (Scan::SettleDecided)
+  /// Where Finish's settling of held characters (ForwardScan::SettleDecided)
   /// stopped when its batch filled: the end of the characters left, in the
   /// text they are read from, how many positions the settling spans, its
   /// next pending suffix and the fill of the window it left; settleEnd is

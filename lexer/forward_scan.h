@@ -1,46 +1,90 @@
 // SPDX-License-Identifier: MIT
-// SimpLex: longest-first matching of fixed patterns over a character stream.
-#include "tevrin/lexer.h"
+// lexer/forward_scan.h - SimpLex's scanner: one call's work through its characters.
+//
+// Private to the lexer's sources; included by simplex.cpp alone. The class
+// template ForwardScan below is one Input, Flush, Scan or Finish working
+// through its characters; its emitter (emitters.h) says where the results
+// go. The automaton it runs on (engine.h, built in engine.cpp) is fixed
+// once built; the scan holds its own state in members and locals and writes
+// the lexer's members only before an output and at its end.
+//
+// Glossary
+//   idle            no character held: the root node, mMatched 0.
+//   held            characters of a candidate kept back, a prefix of a
+//                   record's text; a call sees them before its given ones.
+//   given           the characters the call was handed.
+//   pending         a state with characters held at a trie node that has
+//                   children; the state input alone reaches from idle.
+//   plain procedure the patterns tried one by one in list order, the held
+//                   characters given back on a mismatch: for states input
+//                   alone does not reach (RunPlain), and the tests' model.
+//   jump            where lexing the rest of the held characters again from
+//                   idle gets without an output (Node::jump); a mismatch is
+//                   one output and one jump.
+//   frontier        the first position whose Input(char) call has not
+//                   begun: what the outputs so far have read.
+//   stale           an output after which the scan must leave its loop: the
+//                   engine no longer serves the lexer (an Output override
+//                   changed it), or with Items the batch is full.
+//   credit          the characters a forward loop may still read again
+//                   (kAgainFactor per character moved past, kAgainAllowed at
+//                   first); spent, the backward pass takes the next window.
+//   backward pass   a window of the text read right to left with the
+//                   reversed texts' automaton: the longest pattern at each
+//                   position (FillWindow), then one walk left to right.
+//   pending suffix  a suffix of the text that a longer pattern may still
+//                   continue: where a scan from idle would end the call
+//                   pending (FirstPending, NextPending).
+//   decided         positions whose outputs the backward pass has found
+//                   (RunDecided over given characters, RunDecidedHeld over
+//                   held ones).
+//   dry             a silent run again over characters already lexed, to
+//                   learn how far Input(char) calls would have read by an
+//                   output (the Dry emitter, DryReached).
+//   pinned          an engine kept alive across outputs by a scan that will
+//                   run on it again (Pin, Unpin, Engine::Retire).
+//   settle          Flush's and Finish's lexing of the held characters at
+//                   the end of the input.
+//
+// Behaviour                                  Function                   File
+//   Input(char), the usual step              SimpLex::Input             simplex.cpp
+//   Input(char) after a mismatch             Mismatch, Rescan, FeedOne  forward_scan.h
+//   Input(text, length)                      Feed -> Lex -> Run         forward_scan.h
+//   Scan's batches                           Engine::ScanItems -> Lex   simplex.cpp
+//   Finish's batches                         Engine::FinishItems,       simplex.cpp
+//                                            SettleDecided              forward_scan.h
+//   Flush                                    SimpLex::Flush -> Settle,  simplex.cpp
+//                                            Handover, PassFrontier,    forward_scan.h
+//                                            FlushCall, DryReached
+//   choosing the loop for a position         Run                        forward_scan.h
+//   engine, start among held characters      RunEngine                  forward_scan.h
+//   engine, given characters, outputs        RunGiven                   forward_scan.h
+//   engine, idle, Scan's items               RunIdleItems               forward_scan.h
+//   backward pass over given characters      RunDecided, FillWindow     forward_scan.h
+//   backward pass over held characters       RunDecidedHeld             forward_scan.h
+//   pending suffixes                         FirstPending, NextPending  forward_scan.h
+//   states input alone does not reach        RunPlain                   forward_scan.h
+//   an output's result, batch items          Outputs, Items, Dry        emitters.h
+//   bytes that can begin a pattern           StartSearch                start_search.h
+//   the automaton and its build              Engine, Engine::Engine     engine.h, engine.cpp
+//   which engine serves a list, staleness    ForList, Rebuild,          engine.h, engine.cpp
+//                                            NoteCount, Retire
+//   the debug check of unannounced changes   CheckUnchanged             engine.h, engine.cpp
 
-#include <algorithm>  // std::copy, std::max, std::partition_point, std::sort
-#include <memory>     // std::unique_ptr, so that a failed step frees what it made
+#ifndef TEVRIN_LEXER_FORWARD_SCAN_H
+#define TEVRIN_LEXER_FORWARD_SCAN_H
+
+#include <algorithm>  // std::max, std::min
+#include <cstddef>    // std::size_t, std::ptrdiff_t
+#include <cstdint>    // std::uint32_t, std::uint64_t
 #include <optional>   // std::optional, a held text kept without a default KXString's allocation
-#include <utility>    // std::pair
-#include <vector>
 
+#include "emitters.h"
 #include "engine.h"
+#include "records.h"
+#include "start_search.h"
 
 using Tevrin33::KXString;
-
-#if defined(__GNUC__)
-#define TEVRIN_UNLIKELY(condition) __builtin_expect(!!(condition), 0)
-#else
-#define TEVRIN_UNLIKELY(condition) (condition)
-#endif
-
-namespace {
-
-// The largest mPatternIndex: past the end of every list.
-constexpr unsigned int kNoIndex = 0xFFFFFFFFu;
-
-const SimpLex::Pattern* RecordAt(const CVArray& patterns, unsigned int index) {
-  return static_cast<const SimpLex::Pattern*>(patterns.Get(index));
-}
-
-// Whether `ch` is the character of `text` at `at`, `at` less than its length.
-// NUL never is: a text with NUL inside can be matched up to the NUL only.
-bool Continues(const KXString& text, unsigned int at, unsigned char ch) {
-  return ch != 0 && static_cast<unsigned char>(text[at]) == ch;
-}
-
-// Whether (index, matched) is a partial match of one of `patterns`.
-bool IsPartialMatch(const CVArray& patterns, unsigned int index, unsigned int matched) {
-  return matched > 0 && index < patterns.Count() && matched < RecordAt(patterns, index)->mText.Length();
-}
-
-}  // namespace
-
-// ---- Working through the characters of one call ---------------------------------
 
 // The characters a call works through, by position: first the held ones (a
 // prefix of a record's text, kept alive by the caller), then the given ones.
@@ -59,88 +103,6 @@ struct Text {
   unsigned char At(std::size_t at) const { return *Address(at); }
 };
 
-// Where a scan's results go: the lexer's Output operations, or a batch of
-// items for Scan's sink. Both take the results in stream order; a scan asks
-// after each result whether it must stop or look again at the lexer
-// (`Stale`).
-//
-// Outputs: each result is an Output call, made after the state change that
-// the plain procedure makes before it. An override may change the lexer, so
-// after every output the scan checks whether its engine still serves it.
-class SimpLex::Engine::Outputs {
- public:
-  static constexpr bool kItems = false;
-  static constexpr bool kDry = false;
-  explicit Outputs(SimpLex& lexer) : mLexer(lexer) {}
-
-  void Token(std::uint32_t record, std::uint32_t length) {
-    mLexer.mPatternIndex = record;
-    mLexer.mMatched = length;
-    mLexer.Output(RecordAt(mLexer.mPatterns, record)->mToken);
-  }
-  void Char(std::uint32_t count, const unsigned char* at) { Char(count, *at); }
-  void Char(std::uint32_t count, unsigned char ch) {
-    mLexer.mPatternIndex = count;
-    mLexer.mMatched = 0;
-    mLexer.Output(static_cast<char>(ch));
-  }
-
- private:
-  SimpLex& mLexer;
-};
-
-// Items: each result is written into the caller's batch, pass-through
-// characters as runs that grow while they stay contiguous. Nothing outside
-// the lexer runs during the scan, so the engine never goes stale; `Stale`
-// instead says that the batch is full, and only after a token, so that a
-// stop never splits a run: between two tokens come at most two runs (held
-// characters, then given ones), which the room kept free holds.
-class SimpLex::Engine::Items {
- public:
-  static constexpr bool kItems = true;
-  static constexpr bool kDry = false;
-  static constexpr std::size_t kRoom = 3;  // two runs and a token
-  Items(const CVArray& patterns, ScanItem* items) : mPatterns(patterns), mItems(items) {}
-
-  void Token(std::uint32_t record, std::uint32_t) {
-    mItems[mCount++] = ScanItem{RecordAt(mPatterns, record), 0};
-    mRunEnd = nullptr;
-    mFull = mCount + kRoom > kScanBatch;
-  }
-  void Char(std::uint32_t, const unsigned char* at) { Chars(at, 1); }
-  void Chars(const unsigned char* at, std::size_t count) {
-    if (at == mRunEnd) {
-      mItems[mCount - 1].count += count;
-    } else {
-      mItems[mCount++] = ScanItem{at, count};
-    }
-    mRunEnd = at + count;
-  }
-  bool Full() const { return mFull; }
-  // Whether a result that may be a token still fits without a stop.
-  bool HasRoom() const { return mCount + kRoom + 1 <= kScanBatch; }
-  std::size_t Count() const { return mCount; }
-
- private:
-  const CVArray& mPatterns;
-  ScanItem* mItems;
-  std::size_t mCount = 0;
-  const unsigned char* mRunEnd = nullptr;  // past the last run; null after a token
-  bool mFull = false;
-};
-
-// Dry: no result goes anywhere, and the scan stops after each (see
-// Scan::DryReached): a run again over characters already lexed, on an engine
-// that an output may since have replaced, to learn how far Input(char) for
-// each character would have read by a given output.
-class SimpLex::Engine::Dry {
- public:
-  static constexpr bool kItems = false;
-  static constexpr bool kDry = true;
-  void Token(std::uint32_t, std::uint32_t) {}
-  void Char(std::uint32_t, const unsigned char*) {}
-};
-
 // One Input, one settling step of Flush, or one batch of Scan or Finish. It
 // runs on the engine from every state that input alone reaches from idle,
 // and by the plain procedure (each pattern in list order, the held
@@ -153,13 +115,13 @@ class SimpLex::Engine::Dry {
 // as the output's own state change would. With Items it stops after a token
 // once the batch is full, idle, and the caller goes on from there.
 template <class Emit>
-class SimpLex::Engine::Scan {
+class SimpLex::Engine::ForwardScan {
  public:
-  Scan(SimpLex& lexer, Emit& emit, const Text& text, std::size_t frontier)
+  ForwardScan(SimpLex& lexer, Emit& emit, const Text& text, std::size_t frontier)
       : mLexer(lexer), mEmit(emit), mText(text), mFrontier(frontier) {}
-  Scan(const Scan&) = delete;
-  Scan& operator=(const Scan&) = delete;
-  ~Scan() { Unpin(); }
+  ForwardScan(const ForwardScan&) = delete;
+  ForwardScan& operator=(const ForwardScan&) = delete;
+  ~ForwardScan() { Unpin(); }
 
   void StartEngine(const Engine* engine, std::uint32_t node, std::size_t start, std::size_t position) {
     mUseEngine = true;
@@ -221,7 +183,7 @@ class SimpLex::Engine::Scan {
       text.held = held->Access();
       text.heldLength = matched;
     }
-    Scan scan(lexer, emit, text, text.heldLength + 1);
+    ForwardScan scan(lexer, emit, text, text.heldLength + 1);
     const Engine* engine = ForList(lexer);
     std::uint32_t node = kNone;
     if (engine != nullptr) {
@@ -331,7 +293,7 @@ class SimpLex::Engine::Scan {
                                        std::size_t position) {
     const Text text{held.Access(), matched, &ch, 1};
     Outputs emit(lexer);
-    Scan scan(lexer, emit, text, std::size_t{matched} + 1);
+    ForwardScan scan(lexer, emit, text, std::size_t{matched} + 1);
     if (engine == nullptr)
       scan.Resume(start);
     else
@@ -420,7 +382,7 @@ class SimpLex::Engine::Scan {
   static void Handover(SimpLex& lexer, const Engine* engine, const char* pass, std::size_t length,
                        std::size_t frontier, std::size_t resume) {
     Outputs emit(lexer);
-    Scan scan(lexer, emit, Text{nullptr, 0, pass, length}, frontier);
+    ForwardScan scan(lexer, emit, Text{nullptr, 0, pass, length}, frontier);
     if (engine == nullptr)
       scan.Resume(resume);
     else
@@ -435,7 +397,7 @@ class SimpLex::Engine::Scan {
   static std::size_t PassFrontier(SimpLex& lexer, const Engine* engine, const Node& info, const char* pass,
                                   std::size_t length, std::size_t call, std::size_t target) {
     Dry dry;
-    Scan<Dry> scan(lexer, dry, Text{nullptr, 0, pass, length}, call);
+    ForwardScan<Dry> scan(lexer, dry, Text{nullptr, 0, pass, length}, call);
     scan.mDryTarget = target;
     scan.StartEngine(engine, info.jump, info.failLength, info.failLength + info.jumpDepth);
     scan.Run();
@@ -622,7 +584,7 @@ class SimpLex::Engine::Scan {
   // may have replaced it). Only this rare path pays for it.
   std::size_t DryReached(std::size_t resume) {
     Dry dry;
-    Scan<Dry> scan(mLexer, dry, mText, mFrontierAtDecided);
+    ForwardScan<Dry> scan(mLexer, dry, mText, mFrontierAtDecided);
     scan.mDryTarget = resume;
     TEVRIN_LEXER_READ_AGAIN(resume - mDecidedFrom);
     scan.StartEngine(mPinned, kRoot, mDecidedFrom, mDecidedFrom);
@@ -1367,7 +1329,7 @@ class SimpLex::Engine::Scan {
   }
 
   template <class>
-  friend class Scan;
+  friend class ForwardScan;
   static constexpr std::size_t kNoPosition = ~std::size_t{0};
   // How many characters a scan may read again, beyond kAgainFactor for each
   // character it moves past, before the backward pass takes over for a
@@ -1406,430 +1368,4 @@ class SimpLex::Engine::Scan {
   std::uint32_t mMatched = 0;
 };
 
-// ---- Scan and Finish: results in batches ------------------------------------------
-
-// One batch of Scan: lexes on from the cursor (held characters left by the
-// previous batch, then text[at..]) until the batch is full or the text ends.
-std::size_t SimpLex::Engine::ScanItems(SimpLex& lexer, const char* text, std::size_t length,
-                                       ScanCursor& cursor, ScanItem* items) {
-  CheckUnchanged(lexer);
-  Items emit(lexer.mPatterns, items);
-  const char* const given = text + cursor.at;
-  const std::size_t givenLength = length - cursor.at;
-  if (givenLength == 0 && cursor.heldLength == 0) {
-    // Nothing to lex, as Input of no characters: the state stays.
-    cursor.more = false;
-    return 0;
-  }
-  if (lexer.mPatterns.Count() == 0) {
-    NoteCount(lexer);
-    // Without patterns every character passes through and the state stays.
-    if (givenLength != 0) emit.Chars(reinterpret_cast<const unsigned char*>(given), givenLength);
-    cursor.at = length;
-    cursor.more = false;
-    return emit.Count();
-  }
-  Text scanned{cursor.held, cursor.heldLength, given, givenLength};
-  const Engine* const engine = lexer.mEngine;
-  // A window of the backward pass serves the batches of one call only: the
-  // caller may write new characters where the last call's were.
-  if (cursor.at == 0 && cursor.heldLength == 0 && engine != nullptr) {
-    engine->windowEnd = engine->windowHeldEnd = nullptr;
-    engine->settleEnd = nullptr;
-  }
-  const std::size_t stop = Scan<Items>::Lex(lexer, emit, scanned);
-  Advance(cursor, scanned.held, scanned.heldLength, stop, length);
-  return emit.Count();
-}
-
-// Moves `cursor` past `stop` positions of the text that a batch scanned:
-// `heldLength` characters at `held`, then the cursor's given ones, up to
-// `length` of them in all.
-void SimpLex::Engine::Advance(ScanCursor& cursor, const char* held, std::size_t heldLength, std::size_t stop,
-                              std::size_t length) {
-  if (stop < heldLength) {
-    cursor.held = held + stop;
-    cursor.heldLength = heldLength - stop;
-  } else {
-    cursor.at += stop - heldLength;
-    cursor.held = nullptr;
-    cursor.heldLength = 0;
-  }
-  cursor.more = cursor.heldLength != 0 || cursor.at != length;
-}
-
-// One batch of Finish: the held characters left by the previous batch, then
-// Flush's rounds, each settling the pending match: the output its mismatch
-// makes, then the rest of the held characters lexed again.
-std::size_t SimpLex::Engine::FinishItems(SimpLex& lexer, ScanCursor& cursor, ScanItem* items) {
-  NoteCount(lexer);
-  CheckUnchangedAtEnd(lexer);
-  Items emit(lexer.mPatterns, items);
-  // No window of the backward pass from a Scan before: its text may be gone.
-  if (cursor.heldLength == 0 && lexer.mEngine != nullptr) {
-    lexer.mEngine->windowEnd = lexer.mEngine->windowHeldEnd = nullptr;
-    lexer.mEngine->settleEnd = nullptr;
-  }
-  for (;;) {
-    const Engine* const current = lexer.mEngine;
-    if (cursor.heldLength != 0 && lexer.mPatternIndex == 0 && lexer.mMatched == 0 && current != nullptr &&
-        current->count == lexer.mPatterns.Count()) {
-      // Idle on a current engine, as after the output of a pending match's
-      // mismatch: the rest is settled in one pass, and Finish ends idle.
-      Scan<Items>::SettleDecided(lexer, *current, emit, cursor);
-      if (cursor.more) return emit.Count();
-    } else if (cursor.heldLength != 0) {
-      Text scanned{cursor.held, cursor.heldLength, nullptr, 0};
-      const std::size_t stop = Scan<Items>::Lex(lexer, emit, scanned);
-      Advance(cursor, scanned.held, scanned.heldLength, stop, 0);
-      if (cursor.more) return emit.Count();
-    }
-    const std::uint32_t index = lexer.mPatternIndex;
-    const std::uint32_t matched = lexer.mMatched;
-    if (!IsPartialMatch(lexer.mPatterns, index, matched)) break;
-    if (!emit.HasRoom()) {
-      cursor.more = true;
-      return emit.Count();
-    }
-    const unsigned char* const held =
-        reinterpret_cast<const unsigned char*>(RecordAt(lexer.mPatterns, index)->mText.Access());
-    std::size_t from = 0;
-    const Engine* const engine = ForList(lexer);
-    const std::uint32_t node =
-        engine != nullptr && matched < engine->Length(index) ? engine->Canonical(index, matched) : kNone;
-    if (node != kNone) {
-      const Node& info = engine->nodes[node];
-      Scan<Items>::EmitMismatch(emit, info, engine->count, held);
-      lexer.mPatternIndex = 0;
-      from = info.failLength;
-    } else if (++lexer.mPatternIndex == lexer.mPatterns.Count()) {
-      // The plain pass: every pattern has failed at this start position.
-      emit.Chars(held, 1);
-      lexer.mPatternIndex = 0;
-      from = 1;
-    }
-    lexer.mMatched = 0;
-    cursor.held = reinterpret_cast<const char*>(held) + from;
-    cursor.heldLength = matched - from;
-  }
-  lexer.mPatternIndex = 0;
-  lexer.mMatched = 0;
-  cursor.more = false;
-  return emit.Count();
-}
-
-// ---- SimpLex ---------------------------------------------------------------------
-
-SimpLex::SimpLex() : mPatterns(16), mPatternIndex(0), mMatched(0), mEngine(nullptr) { SimpLex::Reset(); }
-
-// Delegating: once SimpLex() has run the object is complete, so a failure in
-// this body runs the destructor, which deletes what was copied so far.
-SimpLex::SimpLex(const SimpLex& other) : SimpLex() {
-  const unsigned int count = other.mPatterns.Count();
-  // The source's engine when it is current; otherwise the first Input or
-  // Flush builds one.
-  if (other.mEngine != nullptr && other.mEngine->count == count) mEngine = new Engine(*other.mEngine);
-  for (unsigned int i = 0; i < count; ++i) {
-    std::unique_ptr<Pattern> copy(new Pattern(*RecordAt(other.mPatterns, i)));
-    if (mPatterns.Append(copy.get())) static_cast<void>(copy.release());  // the list owns it now
-  }
-  mPatternIndex = other.mPatternIndex;
-  mMatched = other.mMatched;
-}
-
-SimpLex::~SimpLex() {
-  const unsigned int count = mPatterns.Count();
-  for (unsigned int i = 0; i < count; ++i) delete static_cast<Pattern*>(mPatterns.Get(i));
-  mPatterns.Clear();
-  Engine::Retire(mEngine);
-}
-
-SimpLex& SimpLex::operator=(const SimpLex& other) {
-  if (&other == this) return *this;
-  const unsigned int count = other.mPatterns.Count();
-  // A copy of the source's engine when it is current, made first so that a
-  // failure here leaves this lexer as it was. It is installed only once
-  // every record is copied: an engine never describes another list.
-  std::unique_ptr<Engine> engine;
-  if (other.mEngine != nullptr && other.mEngine->count == count) engine.reset(new Engine(*other.mEngine));
-
-  const unsigned int own = mPatterns.Count();
-  for (unsigned int i = 0; i < own; ++i) delete static_cast<Pattern*>(mPatterns.Get(i));
-  mPatterns.Clear();
-  // Kept, describing no list: an outer call that holds it sees the change.
-  if (mEngine != nullptr) mEngine->Invalidate();
-  mPatternIndex = 0;
-  mMatched = 0;
-
-  // A failure from here on leaves this lexer idle with the records copied so
-  // far and no engine for them: the next Input or Flush builds one.
-  for (unsigned int i = 0; i < count; ++i) {
-    std::unique_ptr<Pattern> copy(new Pattern(*RecordAt(other.mPatterns, i)));
-    if (mPatterns.Append(copy.get())) static_cast<void>(copy.release());  // the list owns it now
-  }
-  if (engine) {
-    // Numbered past the one it replaces, which an outer call may hold.
-    engine->generation = (mEngine != nullptr ? mEngine->generation : 0) + 1;
-    Engine::Retire(mEngine);
-    mEngine = engine.release();
-  }
-  mPatternIndex = other.mPatternIndex;
-  mMatched = other.mMatched;
-  return *this;
-}
-
-void SimpLex::AddPattern(const KXString& pattern, int token) {
-  const unsigned int length = pattern.Length();
-  if (length == 0) return;
-  const unsigned int count = mPatterns.Count();
-  // A lexer without an engine yet gets one that knows its empty list to be
-  // in order, so that a constructor's registrations each take a binary
-  // search.
-  std::unique_ptr<Engine> known;
-  if (mEngine == nullptr && count == 0) known.reset(new Engine(Engine::InOrder{0}, 1));
-  const bool ordered = known || (mEngine != nullptr && mEngine->ordered == count);
-  // The first record whose text is not longer: the walk's answer on any
-  // list, and the binary search's on a list in length order.
-  unsigned int position = 0;
-  if (ordered) {
-    const auto longer = [length](const void* record) {
-      return length < static_cast<const Pattern*>(record)->mText.Length();
-    };
-    position = static_cast<unsigned int>(std::partition_point(mPatterns.begin(), mPatterns.end(), longer) -
-                                         mPatterns.begin());
-  } else {
-    while (position < count && length < RecordAt(mPatterns, position)->mText.Length()) ++position;
-  }
-
-  // Everything that can fail happens before the list changes. The engine is
-  // outdated, not rebuilt: the next Input or Flush builds it again, once for
-  // any number of patterns added.
-  std::unique_ptr<Pattern> record(new Pattern{pattern, token});
-  if (!mPatterns.Insert(position, record.get())) return;
-  static_cast<void>(record.release());  // the list owns it now
-  if (known) mEngine = known.release();
-  Engine::NoteAdded(mEngine, ordered, count + 1);
-
-  // Keep a pending match on its own record: the pattern it names moved up.
-  // An index that names no record keeps naming none (it stops at 2^32 - 1
-  // rather than wrap round to 0).
-  if (mMatched > 0 && position <= mPatternIndex && mPatternIndex != kNoIndex) ++mPatternIndex;
-}
-
-namespace {
-
-// The new records of a batch in the order that one AddPattern each leaves
-// them among themselves: by decreasing length, among equal lengths the later
-// first. Empty texts are left out. (A sort on both keys, which allocates
-// nothing, in place of a stable sort of the batch reversed, whose buffer
-// would hide an allocation failure.)
-std::vector<std::unique_ptr<SimpLex::Pattern>> BatchInListOrder(const SimpLex::Pattern* records,
-                                                                std::size_t count) {
-  std::vector<std::pair<unsigned int, std::size_t>> byLength;  // length, index in the batch
-  byLength.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const unsigned int length = records[i].mText.Length();
-    if (length != 0) byLength.emplace_back(length, i);
-  }
-  std::sort(byLength.begin(), byLength.end(), [](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first > b.first : a.second > b.second;
-  });
-  std::vector<std::unique_ptr<SimpLex::Pattern>> made;
-  made.reserve(byLength.size());
-  for (const auto& entry : byLength) made.emplace_back(new SimpLex::Pattern(records[entry.second]));
-  return made;
-}
-
-}  // namespace
-
-// One AddPattern puts a record before the first record whose text is not
-// longer than its own, which is the first record that is shorter than or as
-// long as every record before it: a start of a run of the list's prefix
-// minima. So the batch, in its own list order, merges with the list at those
-// starts, whatever order a derived class left the list in.
-void SimpLex::AddPatterns(const Pattern* records, std::size_t count) {
-  if (records == nullptr) return;
-  std::vector<std::unique_ptr<Pattern>> made = BatchInListOrder(records, count);
-  if (made.empty()) return;
-  const unsigned int own = mPatterns.Count();
-  if (made.size() >= std::size_t{0xFFFFFFFFu} - own) {
-    // More records than a 32-bit count holds: as many as fit, one by one.
-    made.clear();
-    for (std::size_t i = 0; i < count; ++i) AddPattern(records[i].mText, records[i].mToken);
-    return;
-  }
-
-  // Known in length order before, the list is so after: the merge keeps it.
-  std::unique_ptr<Engine> known;
-  if (mEngine == nullptr && own == 0) known.reset(new Engine(Engine::InOrder{0}, 1));
-  const bool ordered = known || (mEngine != nullptr && mEngine->ordered == own);
-
-  std::vector<void*> merged;
-  merged.reserve(own + made.size());
-  std::size_t next = 0;           // the first new record not yet placed
-  std::size_t beforePending = 0;  // new records placed before the record at mPatternIndex
-  unsigned long long shortest = ~0ull;
-  for (unsigned int i = 0; i < own; ++i) {
-    const unsigned int length = RecordAt(mPatterns, i)->mText.Length();
-    if (length < shortest) {
-      shortest = length;
-      while (next < made.size() && made[next]->mText.Length() >= length) merged.push_back(made[next++].get());
-    }
-    if (i == mPatternIndex) beforePending = next;
-    merged.push_back(mPatterns.Get(i));
-  }
-  while (next < made.size()) merged.push_back(made[next++].get());
-  if (mPatternIndex >= own) beforePending = made.size();
-
-  // One growth of the block for the whole batch, the last step that can
-  // fail: the appends below then stay within it.
-  const unsigned int total = own + static_cast<unsigned int>(made.size());
-  if (!mPatterns.Set(total - 1, mPatterns.Get(total - 1))) return;
-  while (mPatterns.Count() < total) mPatterns.Append(nullptr);
-  std::copy(merged.begin(), merged.end(), mPatterns.begin());
-  for (std::unique_ptr<Pattern>& record : made)
-    static_cast<void>(record.release());  // the list owns them now
-  if (known) mEngine = known.release();
-  Engine::NoteAdded(mEngine, ordered, total);
-
-  // Keep a pending match on its own record, as each AddPattern would: an
-  // index that names no record moves up to 2^32 - 1 at most.
-  if (mMatched > 0)
-    mPatternIndex = static_cast<unsigned int>(std::min<unsigned long long>(
-        kNoIndex, static_cast<unsigned long long>(mPatternIndex) + beforePending));
-}
-
-void SimpLex::Input(char ch) {
-  const unsigned int count = mPatterns.Count();
-  if (count == 0) {
-    if (TEVRIN_UNLIKELY(mEngine != nullptr)) Engine::NoteCount(*this);
-    Output(ch);
-    return;
-  }
-  Engine::CheckUnchanged(*this);
-  const Engine* engine = mEngine;
-  if (engine == nullptr || engine->count != count) {
-    engine = Engine::ForList(*this);  // the patterns changed since the last build, or are out of order
-    if (engine == nullptr) {
-      Engine::OutputScan::FeedOne(*this, ch);
-      return;
-    }
-  }
-  // The common steps inline: one transition from idle or from a pending
-  // node, and mismatches whose re-lexing ends where this character goes on.
-  // Everything else takes the scan.
-  const unsigned int index = mPatternIndex;
-  const unsigned int matched = mMatched;
-  const std::uint8_t byteClass = engine->classOf[static_cast<unsigned char>(ch)];
-  const Engine::Slot* const slots = engine->slots.data();
-  std::uint32_t node = Engine::kRoot;
-  std::int32_t base = 0;
-  if (matched == 0) {
-    if (index != 0 && index < count) {
-      Engine::OutputScan::FeedOne(*this, ch);  // a start part-way down the list
-      return;
-    }
-  } else if (index == engine->remembered.index && matched == engine->remembered.matched) {
-    node = engine->remembered.node;
-    base = engine->remembered.base;
-  } else if (index < count && matched < engine->Length(index)) {
-    node = engine->Canonical(index, matched);
-    if (node == Engine::kNone) {
-      Engine::OutputScan::FeedOne(*this, ch);
-      return;
-    }
-    base = slots[node].base;
-  }
-  // Any other state counts as idle.
-  const std::uint32_t depth = node == Engine::kRoot ? 0 : matched;
-  const std::uint32_t next = static_cast<std::uint32_t>(base) + byteClass;
-  const Engine::Slot slot = slots[next];
-  if (slot.check == node) {
-    if (slot.base >= 0) {
-      mPatternIndex = engine->firstOf[next];
-      mMatched = depth + 1;
-      engine->Remember(mPatternIndex, depth + 1, next, slot.base);
-      return;
-    }
-    mPatternIndex = static_cast<unsigned int>(~slot.base);
-    mMatched = depth + 1;
-    Output(RecordAt(mPatterns, mPatternIndex)->mToken);
-    mPatternIndex = 0;
-    mMatched = 0;
-    // The list as the override left it (mEngine is never null again once
-    // set): read through the members, so that nothing of this call is kept
-    // across the output for it.
-    if (TEVRIN_UNLIKELY(mEngine->count != mPatterns.Count())) Engine::NoteCount(*this);
-    return;
-  }
-  if (node == Engine::kRoot) {
-    mPatternIndex = count;
-    mMatched = 0;
-    Output(ch);
-    mPatternIndex = 0;
-    mMatched = 0;
-    if (TEVRIN_UNLIKELY(mEngine->count != mPatterns.Count())) Engine::NoteCount(*this);
-    return;
-  }
-  Engine::OutputScan::Mismatch(*this, engine, node, index, matched, ch);
-}
-
-void SimpLex::Input(const char* text, std::size_t length) {
-  if (text == nullptr) return;
-  Engine::OutputScan::Feed(*this, text, length);
-}
-
-std::size_t SimpLex::ScanBatch(const char* text, std::size_t length, ScanCursor& cursor, ScanItem* items) {
-  return Engine::ScanItems(*this, text, length, cursor, items);
-}
-
-std::size_t SimpLex::FinishBatch(ScanCursor& cursor, ScanItem* items) {
-  return Engine::FinishItems(*this, cursor, items);
-}
-
-void SimpLex::PatternsChanged() {
-  if (mEngine != nullptr) mEngine->Invalidate();
-}
-
-void SimpLex::Reset() {
-  mPatternIndex = 0;
-  mMatched = 0;
-}
-
-void SimpLex::Flush() {
-  Engine::NoteCount(*this);
-  Engine::CheckUnchangedAtEnd(*this);
-  // Each round settles what a pass over the pattern being matched gives: the
-  // held characters fed in again from the next pattern on. A shorter partial
-  // match that this leaves is settled by the next round.
-  while (IsPartialMatch(mPatterns, mPatternIndex, mMatched)) {
-    const std::uint32_t index = mPatternIndex;
-    const std::uint32_t matched = mMatched;
-    const KXString held(RecordAt(mPatterns, index)->mText);  // an Output override may free the record
-    const char* const text = held.Access();
-    const Engine* const engine = Engine::ForList(*this);
-    if (engine != nullptr && matched < engine->Length(index)) {
-      const std::uint32_t node = engine->Canonical(index, matched);
-      if (node != Engine::kNone) {
-        Engine::OutputScan::Settle(*this, engine, node, text, matched);
-        continue;
-      }
-    }
-    // The plain pass: the pattern can no longer complete; the next one is
-    // tried on the held characters.
-    mMatched = 0;
-    std::size_t from = 0;
-    if (++mPatternIndex == mPatterns.Count()) {
-      Output(text[0]);
-      // Both numbers: an Output override may have left a partial match.
-      mPatternIndex = 0;
-      mMatched = 0;
-      Engine::NoteCount(*this);
-      from = 1;
-    }
-    Engine::OutputScan::Feed(*this, text + from, matched - from);
-  }
-  // Already idle unless an Output override called back in or a derived class
-  // wrote a state that is no partial match.
-  SimpLex::Reset();
-}
+#endif  // TEVRIN_LEXER_FORWARD_SCAN_H
