@@ -132,8 +132,8 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// which the plain procedure serves (the verdict kept until the list
   /// changes). On an allocation failure the exception reaches the caller and
   /// the lexer is unchanged.
-  static const Engine* ForList(SimpLex& lexer) {
-    const Engine* engine = lexer.mEngine;
+  static Engine* ForList(SimpLex& lexer) {
+    Engine* engine = lexer.mEngine;
     const std::uint32_t count = lexer.mPatterns.Count();
     CheckUnchanged(lexer);
     // An empty list has no engine: its characters pass through without a
@@ -145,7 +145,7 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
     return Rebuild(lexer);
   }
   /// ForList's build, out of line.
-  static const Engine* Rebuild(SimpLex& lexer);
+  static Engine* Rebuild(SimpLex& lexer);
   /// In a debug build, aborts with a message when the lexer's engine counts
   /// as current (its count is the list's) but a record no longer holds the
   /// text it was built from: a change PatternsChanged() did not announce.
@@ -163,9 +163,9 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// records' texts, so an engine copied with them still passes.)
   static void CheckUnchanged(const SimpLex& lexer) {
     if (TEVRIN_LEXER_CHECKS_CHANGES) {
-      const Engine* const engine = lexer.mEngine;
-      if (engine != nullptr && engine->checkWait != 0) {
-        --engine->checkWait;
+      Engine* const engine = lexer.mEngine;
+      if (engine != nullptr && engine->scratch.checkWait != 0) {
+        --engine->scratch.checkWait;
         return;
       }
       CheckRecords(lexer, false);
@@ -300,13 +300,6 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
     std::uint32_t length;
   };
   std::vector<Built> built;
-  /// CheckRecords' place: the next record it compares, the comparisons
-  /// since it last compared every record, and the check points that
-  /// CheckUnchanged lets pass before the next comparison.
-  mutable std::uint32_t checkNext = 0;
-  mutable std::uint64_t checkPoints = 0;
-  mutable std::uint32_t checkWait = 0;
-
   /// By slot, for the forward trie's nodes: the failure link (the node of
   /// the longest proper suffix of the node's text that is a node too) and
   /// the depth. Run over the last characters of a text, they give its
@@ -330,83 +323,103 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   } reverse;
   /// The longest text's length.
   std::uint32_t longest = 0;
-  /// The backward pass's scratch: per position of a window, the record of
-  /// the longest pattern that starts there. At least the longest text's
-  /// length of positions, so that a window's pass reads at most twice its
-  /// length. A call back into the lexer from an Output override may fill it
-  /// anew; `windowFills` counts the fills, so that the outer pass sees that.
+  /// The backward pass's window: at least the longest text's length of
+  /// positions (kWindow, or that length when it is more).
   static constexpr std::size_t kWindow = 4096;
-  mutable std::vector<std::uint32_t> window;
-  mutable std::uint64_t windowFills = 0;
-  /// The window's positions [windowFrom, windowUntil) of a text that ends at
-  /// windowEnd, for Scan's batches, which take the window on where the batch
-  /// before stopped in it; null between calls.
-  mutable const unsigned char* windowFrom = nullptr;
-  mutable const unsigned char* windowUntil = nullptr;
-  mutable const unsigned char* windowEnd = nullptr;
   /// Where a scan from idle would end a call pending: node `node` for the
   /// characters [at, size) of a text of `size` positions, which are a
   /// proper prefix of a longer pattern. (kRoot, size) when no suffix is.
-  /// `windowPending` keeps the next one of the window's text for Scan's
-  /// batches, as an offset from windowFrom.
+  /// Scratch::windowPending keeps the next one of the window's text for
+  /// Scan's batches, as an offset from windowFrom.
   struct PendingSuffix {
     std::uint32_t node;
     std::size_t at;
   };
-  mutable PendingSuffix windowPending{kRoot, 0};
-  /// When the window holds held characters' positions (ForwardScan::RunDecidedHeld):
-  /// the address in the held text of its first position, and of that text's
-  /// end (null otherwise); windowEnd is then the given characters' end.
-  mutable const unsigned char* windowHeldFrom = nullptr;
-  mutable const unsigned char* windowHeldEnd = nullptr;
-  /// Where Finish's settling of held characters (ForwardScan::SettleDecided)
-  /// stopped when its batch filled: the end of the characters left, in the
-  /// text they are read from, how many positions the settling spans, its
-  /// next pending suffix and the fill of the window it left; settleEnd is
-  /// null otherwise. The next batch of the same Finish goes on from there.
-  mutable const char* settleEnd = nullptr;
-  mutable std::size_t settleLength = 0;
-  mutable PendingSuffix settlePending{kRoot, 0};
-  mutable std::uint64_t settleFills = 0;
 
-  /// Scans that keep the engine alive across their outputs, to run again
-  /// over their text with it (the backward pass's DryReached, Flush's
-  /// settling of the held characters), and whether the lexer has let go of
-  /// it meanwhile. Not copied with the engine.
-  struct Pins {
-    unsigned int count = 0;
-    bool retired = false;
-    Pins() = default;
-    Pins(const Pins&) {}
-    Pins& operator=(const Pins&) { return *this; }
+  /// What the calls on this engine write: the backward pass's window and
+  /// where Scan's and Finish's batches stopped in it, the scans that pin the
+  /// engine, the state Input(char) remembers and the debug check's place.
+  /// The tables above (classOf to longest) are the automaton, written by the
+  /// build only; a copy of the engine copies them and starts its scratch as
+  /// a copy of this one, without the pins. So the scans take the engine
+  /// without const: they write its scratch, never its tables.
+  struct Scratch {
+    /// The backward pass's scratch: per position of a window, the record of
+    /// the longest pattern that starts there. At least the longest text's
+    /// length of positions, so that a window's pass reads at most twice its
+    /// length. A call back into the lexer from an Output override may fill it
+    /// anew; `windowFills` counts the fills, so that the outer pass sees that.
+    std::vector<std::uint32_t> window;
+    std::uint64_t windowFills = 0;
+    /// The window's positions [windowFrom, windowUntil) of a text that ends at
+    /// windowEnd, for Scan's batches, which take the window on where the batch
+    /// before stopped in it; null between calls.
+    const unsigned char* windowFrom = nullptr;
+    const unsigned char* windowUntil = nullptr;
+    const unsigned char* windowEnd = nullptr;
+    PendingSuffix windowPending{kRoot, 0};
+    /// When the window holds held characters' positions (ForwardScan::RunDecidedHeld):
+    /// the address in the held text of its first position, and of that text's
+    /// end (null otherwise); windowEnd is then the given characters' end.
+    const unsigned char* windowHeldFrom = nullptr;
+    const unsigned char* windowHeldEnd = nullptr;
+    /// Where Finish's settling of held characters (ForwardScan::SettleDecided)
+    /// stopped when its batch filled: the end of the characters left, in the
+    /// text they are read from, how many positions the settling spans, its
+    /// next pending suffix and the fill of the window it left; settleEnd is
+    /// null otherwise. The next batch of the same Finish goes on from there.
+    const char* settleEnd = nullptr;
+    std::size_t settleLength = 0;
+    PendingSuffix settlePending{kRoot, 0};
+    std::uint64_t settleFills = 0;
+
+    /// Scans that keep the engine alive across their outputs, to run again
+    /// over their text with it (the backward pass's DryReached, Flush's
+    /// settling of the held characters), and whether the lexer has let go of
+    /// it meanwhile. Not copied with the engine.
+    struct Pins {
+      unsigned int count = 0;
+      bool retired = false;
+      Pins() = default;
+      Pins(const Pins&) {}
+      Pins& operator=(const Pins&) { return *this; }
+    };
+    Pins pins;
+    /// The last pending state written and its node and base: Input(char) finds
+    /// the node of the state the previous call left without the lookup through
+    /// pathStart and pathNodes, whose loads would chain from call to call.
+    /// (index, matched) names a node only when it is the node's pending state,
+    /// so the pair stays right for the engine's lifetime whatever wrote it.
+    struct Remembered {
+      std::uint32_t index = kNone;
+      std::uint32_t matched = 0;
+      std::uint32_t node = kRoot;
+      std::int32_t base = 0;
+    } remembered;
+
+    /// CheckRecords' place: the next record it compares, the comparisons
+    /// since it last compared every record, and the check points that
+    /// CheckUnchanged lets pass before the next comparison.
+    std::uint32_t checkNext = 0;
+    std::uint64_t checkPoints = 0;
+    std::uint32_t checkWait = 0;
   };
-  mutable Pins pins;
+  Scratch scratch;
   /// Frees `engine` (may be null), or leaves that to the last scan that
   /// pins it.
-  static void Retire(const Engine* engine) {
+  static void Retire(Engine* engine) {
     if (engine == nullptr) return;
-    if (engine->pins.count != 0)
-      engine->pins.retired = true;
+    if (engine->scratch.pins.count != 0)
+      engine->scratch.pins.retired = true;
     else
       delete engine;
   }
 
-  /// The last pending state written and its node and base: Input(char) finds
-  /// the node of the state the previous call left without the lookup through
-  /// pathStart and pathNodes, whose loads would chain from call to call.
-  /// (index, matched) names a node only when it is the node's pending state,
-  /// so the pair stays right for the engine's lifetime whatever wrote it.
-  mutable struct Remembered {
-    std::uint32_t index = kNone;
-    std::uint32_t matched = 0;
-    std::uint32_t node = kRoot;
-    std::int32_t base = 0;
-  } remembered;
-  void Remember(std::uint32_t index, std::uint32_t matched, std::uint32_t node, std::int32_t base) const {
-    remembered.index = index;
-    remembered.matched = matched;
-    remembered.node = node;
-    remembered.base = base;
+  void Remember(std::uint32_t index, std::uint32_t matched, std::uint32_t node, std::int32_t base) {
+    scratch.remembered.index = index;
+    scratch.remembered.matched = matched;
+    scratch.remembered.node = node;
+    scratch.remembered.base = base;
   }
 
  private:

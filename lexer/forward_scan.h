@@ -123,7 +123,7 @@ class SimpLex::Engine::ForwardScan {
   ForwardScan& operator=(const ForwardScan&) = delete;
   ~ForwardScan() { Unpin(); }
 
-  void StartEngine(const Engine* engine, std::uint32_t node, std::size_t start, std::size_t position) {
+  void StartEngine(Engine* engine, std::uint32_t node, std::size_t start, std::size_t position) {
     mUseEngine = true;
     mEngine = engine;
     mGeneration = engine->generation;
@@ -184,7 +184,7 @@ class SimpLex::Engine::ForwardScan {
       text.heldLength = matched;
     }
     ForwardScan scan(lexer, emit, text, text.heldLength + 1);
-    const Engine* engine = ForList(lexer);
+    Engine* engine = ForList(lexer);
     std::uint32_t node = kNone;
     if (engine != nullptr) {
       if (matched == 0)
@@ -233,7 +233,7 @@ class SimpLex::Engine::ForwardScan {
   // characters again, or an engine replaced by an output, goes to a scan.
   // Only the fields it needs are read from each node, before the output
   // (which may free the engine), so that the usual step stays short.
-  [[gnu::noinline]] static void Mismatch(SimpLex& lexer, const Engine* engine, std::uint32_t node,
+  [[gnu::noinline]] static void Mismatch(SimpLex& lexer, Engine* engine, std::uint32_t node,
                                          std::uint32_t index, std::uint32_t matched, char ch) {
     const KXString held(RecordAt(lexer.mPatterns, index)->mText);  // an Output override may free the record
     if (matched >= held.Length()) {
@@ -288,7 +288,7 @@ class SimpLex::Engine::ForwardScan {
   // Mismatch's rarer ends, with the held characters then `ch`: after an
   // output that left `engine` (null) outdated, idle at `start`; otherwise on
   // `engine` at `node`, its start position `start` and next one `position`.
-  [[gnu::noinline]] static void Rescan(SimpLex& lexer, const Engine* engine, const KXString& held,
+  [[gnu::noinline]] static void Rescan(SimpLex& lexer, Engine* engine, const KXString& held,
                                        std::uint32_t matched, char ch, std::uint32_t node, std::size_t start,
                                        std::size_t position) {
     const Text text{held.Access(), matched, &ch, 1};
@@ -312,17 +312,18 @@ class SimpLex::Engine::ForwardScan {
   // work is linear in the held characters. After an output that leaves the
   // engine outdated, or whose call back used the window, the pass goes on
   // as Flush's passes do from there (Handover).
-  static void Settle(SimpLex& lexer, const Engine* engine, std::uint32_t node, const char* held,
+  static void Settle(SimpLex& lexer, Engine* engine, std::uint32_t node, const char* held,
                      std::uint32_t matched) {
     const Pinned pinned(engine);  // a silent run after an output may still need it
     const std::uint64_t generation = engine->generation;
     const std::uint32_t count = engine->count;
     const auto read = [held](std::size_t at) { return static_cast<unsigned char>(held[at]); };
     FillWindow(*engine, read, 0, matched, matched);
-    engine->windowEnd = engine->windowHeldEnd = nullptr;  // the window no longer holds a batch's positions
-    const std::uint64_t fill = engine->windowFills;
+    engine->scratch.windowEnd = engine->scratch.windowHeldEnd =
+        nullptr;  // the window no longer holds a batch's positions
+    const std::uint64_t fill = engine->scratch.windowFills;
     PendingSuffix suffix = FirstPending(*engine, read, 0, matched);
-    const std::uint32_t* const window = engine->window.data();
+    const std::uint32_t* const window = engine->scratch.window.data();
     Outputs emit(lexer);
     for (std::size_t start = 0;;) {
       // One pass, from `start`: the held characters [start, matched) wait
@@ -338,7 +339,7 @@ class SimpLex::Engine::ForwardScan {
       lexer.mPatternIndex = 0;
       lexer.mMatched = 0;
       const bool outdated = Outdated(lexer, engine, generation, count);
-      if (outdated || engine->windowFills != fill) {
+      if (outdated || engine->scratch.windowFills != fill) {
         Handover(lexer, outdated ? nullptr : engine, pass, length, call(), info.failLength);
         return;
       }
@@ -364,7 +365,7 @@ class SimpLex::Engine::ForwardScan {
           p += tokenLength;
         }
         const bool outdated = Outdated(lexer, engine, generation, count);
-        if (outdated || engine->windowFills != fill) {
+        if (outdated || engine->scratch.windowFills != fill) {
           const std::size_t frontier = PassFrontier(lexer, engine, info, pass, length, call(), p - start);
           Handover(lexer, outdated ? nullptr : engine, pass, length, frontier, p - start);
           return;
@@ -379,7 +380,7 @@ class SimpLex::Engine::ForwardScan {
   // on `engine`, or (null) on what the lexer now has. The characters from
   // the call that an emptied pattern list stops at are fed in calls of
   // their own.
-  static void Handover(SimpLex& lexer, const Engine* engine, const char* pass, std::size_t length,
+  static void Handover(SimpLex& lexer, Engine* engine, const char* pass, std::size_t length,
                        std::size_t frontier, std::size_t resume) {
     Outputs emit(lexer);
     ForwardScan scan(lexer, emit, Text{nullptr, 0, pass, length}, frontier);
@@ -394,7 +395,7 @@ class SimpLex::Engine::ForwardScan {
   // `target` (the pass's `length` characters at `pass`, its first output
   // made at `info` in call `call`): the forward engine run again silently
   // from after that output, on `engine` (pinned), as DryReached does.
-  static std::size_t PassFrontier(SimpLex& lexer, const Engine* engine, const Node& info, const char* pass,
+  static std::size_t PassFrontier(SimpLex& lexer, Engine* engine, const Node& info, const char* pass,
                                   std::size_t length, std::size_t call, std::size_t target) {
     Dry dry;
     ForwardScan<Dry> scan(lexer, dry, Text{nullptr, 0, pass, length}, call);
@@ -406,15 +407,15 @@ class SimpLex::Engine::ForwardScan {
   // Keeps an engine alive while held, as a scan's pin does.
   class Pinned {
    public:
-    explicit Pinned(const Engine* engine) : mEngine(engine) { ++engine->pins.count; }
+    explicit Pinned(Engine* engine) : mEngine(engine) { ++engine->scratch.pins.count; }
     Pinned(const Pinned&) = delete;
     Pinned& operator=(const Pinned&) = delete;
     ~Pinned() {
-      if (--mEngine->pins.count == 0 && mEngine->pins.retired) delete mEngine;
+      if (--mEngine->scratch.pins.count == 0 && mEngine->scratch.pins.retired) delete mEngine;
     }
 
    private:
-    const Engine* mEngine;
+    Engine* mEngine;
   };
 
   // Finish's rest of the held characters, `length` of them at `held`, from
@@ -429,28 +430,29 @@ class SimpLex::Engine::ForwardScan {
   // held characters these are, past what it settled: all, or those up to
   // where the batch filled, the window and the suffixes kept in the engine
   // for the next batch.
-  static void SettleDecided(SimpLex& lexer, const Engine& engine, Emit& emit, ScanCursor& cursor) {
+  static void SettleDecided(SimpLex& lexer, Engine& engine, Emit& emit, ScanCursor& cursor) {
     const char* const held = cursor.held;
     const std::size_t length = cursor.heldLength;
     std::size_t total = length;  // the positions settled, the held ones from p on
     std::size_t p = 0;
     PendingSuffix suffix;
-    if (engine.settleEnd == held + length && engine.settleFills == engine.windowFills &&
-        length <= engine.settleLength) {
+    if (engine.scratch.settleEnd == held + length &&
+        engine.scratch.settleFills == engine.scratch.windowFills && length <= engine.scratch.settleLength) {
       // The batch before stopped here: its window and suffixes go on, so
       // that the settling stays linear in the held characters whatever the
       // number of batches.
-      total = engine.settleLength;
+      total = engine.scratch.settleLength;
       p = total - length;
-      suffix = engine.settlePending;
+      suffix = engine.scratch.settlePending;
     } else {
       const auto read = [held](std::size_t at) { return static_cast<unsigned char>(held[at]); };
       FillWindow(engine, read, 0, length, length);
       suffix = FirstPending(engine, read, 0, length);
     }
-    engine.windowEnd = engine.windowHeldEnd = nullptr;  // the window no longer holds a batch's positions
-    engine.settleEnd = nullptr;
-    const std::uint32_t* const window = engine.window.data();
+    engine.scratch.windowEnd = engine.scratch.windowHeldEnd =
+        nullptr;  // the window no longer holds a batch's positions
+    engine.scratch.settleEnd = nullptr;
+    const std::uint32_t* const window = engine.scratch.window.data();
     const char* source = held;  // the characters from sourceFrom on are source[0], ...
     std::size_t sourceFrom = p;
     while (p < total) {
@@ -487,10 +489,10 @@ class SimpLex::Engine::ForwardScan {
     cursor.heldLength = total - p;
     cursor.more = p < total;
     if (cursor.more) {
-      engine.settleEnd = cursor.held + cursor.heldLength;
-      engine.settleLength = total;
-      engine.settlePending = suffix;
-      engine.settleFills = engine.windowFills;
+      engine.scratch.settleEnd = cursor.held + cursor.heldLength;
+      engine.scratch.settleLength = total;
+      engine.scratch.settlePending = suffix;
+      engine.scratch.settleFills = engine.scratch.windowFills;
     }
   }
   // How many held characters Flush's passes have fed, each in an Input call
@@ -503,8 +505,7 @@ class SimpLex::Engine::ForwardScan {
   // it, one more than the depth of the deepest node on the path that such a
   // record passes through: the deepest whose lastThrough is larger.
   // (`matched` is the node's depth; each step to a parent is one less.)
-  static std::size_t FlushCall(const Engine* engine, std::uint32_t node, const Node& info,
-                               std::uint32_t matched) {
+  static std::size_t FlushCall(Engine* engine, std::uint32_t node, const Node& info, std::uint32_t matched) {
     const std::uint32_t last = engine->lastThrough[node];
     std::uint32_t depth = matched;
     for (std::uint32_t up = engine->slots[node].check; up != kRoot; up = engine->slots[up].check) {
@@ -523,8 +524,7 @@ class SimpLex::Engine::ForwardScan {
   // or the list was changed without it. One branch for the usual answer: the
   // lexer's own fields are always readable, the engine's generation only
   // while the lexer still points at it (it may have been freed otherwise).
-  static bool Outdated(const SimpLex& lexer, const Engine* engine, std::uint64_t generation,
-                       std::uint32_t count) {
+  static bool Outdated(const SimpLex& lexer, Engine* engine, std::uint64_t generation, std::uint32_t count) {
     CheckUnchanged(lexer);
     const bool same = (lexer.mEngine == engine) & (lexer.mPatterns.Count() == count);
     return !same || engine->generation != generation;
@@ -551,7 +551,7 @@ class SimpLex::Engine::ForwardScan {
     mUseEngine = false;
     mLexer.mPatternIndex = 0;
     mLexer.mMatched = 0;
-    if (const Engine* engine = ForList(mLexer)) StartEngine(engine, kRoot, position, position);
+    if (Engine* engine = ForList(mLexer)) StartEngine(engine, kRoot, position, position);
     return Step::kSwitched;
   }
   void Reached(std::size_t position) { mFrontier = std::max(mFrontier, position); }
@@ -670,13 +670,13 @@ class SimpLex::Engine::ForwardScan {
   // in window[i - from], for each i in [from, until), the record of the
   // longest pattern that starts at i and ends by `stop`, or kNone.
   template <class Read>
-  static void FillWindow(const Engine& engine, const Read& read, std::size_t from, std::size_t until,
+  static void FillWindow(Engine& engine, const Read& read, std::size_t from, std::size_t until,
                          std::size_t stop) {
     const std::uint8_t* const classOf = engine.classOf;
     const Slot* const reversed = engine.reverse.slots.data();
     const std::uint32_t* const fail = engine.reverse.fail.data();
     const std::uint32_t* const best = engine.reverse.best.data();
-    std::uint32_t* const window = engine.window.data();
+    std::uint32_t* const window = engine.scratch.window.data();
     std::uint32_t state = kRoot;
     for (std::size_t at = stop; at != from;) {
       const std::uint8_t byteClass = classOf[read(--at)];
@@ -692,7 +692,7 @@ class SimpLex::Engine::ForwardScan {
       if (at < until) window[at - from] = best[state];
     }
     TEVRIN_LEXER_READ_AGAIN(stop - from);
-    ++engine.windowFills;
+    ++engine.scratch.windowFills;
   }
 
   // The pending suffix of the text [from, size) that begins nearest `from`,
@@ -701,8 +701,7 @@ class SimpLex::Engine::ForwardScan {
   // longest suffix that is a node, and its chain of links gives the shorter
   // ones (NextPending). Linear in that many characters.
   template <class Read>
-  static PendingSuffix FirstPending(const Engine& engine, const Read& read, std::size_t from,
-                                    std::size_t size) {
+  static PendingSuffix FirstPending(Engine& engine, const Read& read, std::size_t from, std::size_t size) {
     const Slot* const slots = engine.slots.data();
     const Suffix* const suffixes = engine.suffixes.data();
     std::uint32_t state = kRoot;
@@ -725,7 +724,7 @@ class SimpLex::Engine::ForwardScan {
   }
   // The next shorter pending suffix. A leaf on the chain completes a
   // pattern rather than holding one.
-  static void NextPending(const Engine& engine, PendingSuffix& suffix, std::size_t size) {
+  static void NextPending(Engine& engine, PendingSuffix& suffix, std::size_t size) {
     std::uint32_t node = suffix.node;
     do node = engine.suffixes[node].fail;
     while (node != kRoot && engine.slots[node].base < 0);
@@ -751,10 +750,10 @@ class SimpLex::Engine::ForwardScan {
   [[gnu::noinline]] const unsigned char* RunDecided(const unsigned char* p, const unsigned char* end,
                                                     const unsigned char*& run, bool& stopped,
                                                     std::uint32_t& pending) {
-    const Engine* const engine = mEngine;
+    Engine* const engine = mEngine;
     const std::size_t longest = engine->longest;
-    const std::uint32_t* const window = engine->window.data();
-    const std::size_t windowSize = engine->window.size();
+    const std::uint32_t* const window = engine->scratch.window.data();
+    const std::size_t windowSize = engine->scratch.window.size();
     const std::uint32_t count = engine->count;
     const std::uint64_t generation = engine->generation;
     pending = kRoot;
@@ -765,10 +764,11 @@ class SimpLex::Engine::ForwardScan {
     bool filled = false;
     if constexpr (Emit::kItems) {
       // The window of the batch before, in the same call: still good.
-      if (engine->windowEnd == end && engine->windowFrom <= p && p < engine->windowUntil) {
-        from = engine->windowFrom;
-        until = engine->windowUntil;
-        suffix = engine->windowPending;
+      if (engine->scratch.windowEnd == end && engine->scratch.windowFrom <= p &&
+          p < engine->scratch.windowUntil) {
+        from = engine->scratch.windowFrom;
+        until = engine->scratch.windowUntil;
+        suffix = engine->scratch.windowPending;
         filled = true;
       }
     }
@@ -782,12 +782,12 @@ class SimpLex::Engine::ForwardScan {
       // within the longest pattern's length of it, where the call may end
       // pending.
       if (stop == size) suffix = FirstPending(*engine, read, 0, size);
-      engine->windowFrom = from;
-      engine->windowUntil = until;
-      engine->windowEnd = end;
-      engine->windowHeldEnd = nullptr;
+      engine->scratch.windowFrom = from;
+      engine->scratch.windowUntil = until;
+      engine->scratch.windowEnd = end;
+      engine->scratch.windowHeldEnd = nullptr;
     }
-    const std::uint64_t fill = engine->windowFills;
+    const std::uint64_t fill = engine->scratch.windowFills;
     // Left to right: each position's output.
     while (p < until) {
       const std::size_t at = static_cast<std::size_t>(p - from);
@@ -828,10 +828,11 @@ class SimpLex::Engine::ForwardScan {
           stopped = true;
           return p;
         }
-        if (engine->windowFills != fill) break;  // a call back used the window: the forward engine goes on
+        if (engine->scratch.windowFills != fill)
+          break;  // a call back used the window: the forward engine goes on
       }
     }
-    if constexpr (Emit::kItems) engine->windowPending = suffix;
+    if constexpr (Emit::kItems) engine->scratch.windowPending = suffix;
     return p;
   }
 
@@ -843,10 +844,10 @@ class SimpLex::Engine::ForwardScan {
   // most `longest` - 1 further. Returns as Run's steps do, idle where it
   // stops unless pending.
   [[gnu::noinline]] Step RunDecidedHeld(std::size_t from) {
-    const Engine* const engine = mEngine;
+    Engine* const engine = mEngine;
     const std::size_t size = mText.Size();
     const std::size_t held = mText.heldLength;
-    const std::uint32_t* const window = engine->window.data();
+    const std::uint32_t* const window = engine->scratch.window.data();
     const std::uint32_t count = engine->count;
     if constexpr (!Emit::kItems) {
       if (mDecidedFrom == kNoPosition) {
@@ -860,13 +861,13 @@ class SimpLex::Engine::ForwardScan {
     std::size_t windowStart = from;  // the position of window[0]
     PendingSuffix suffix{kRoot, size};
     if (Emit::kItems && HeldWindowReady(from)) {
-      windowStart = from - static_cast<std::size_t>(mText.Address(from) - engine->windowHeldFrom);
-      suffix = engine->windowPending;
+      windowStart = from - static_cast<std::size_t>(mText.Address(from) - engine->scratch.windowHeldFrom);
+      suffix = engine->scratch.windowPending;
       suffix.at += windowStart;
     } else {
       suffix = FillHeldWindow(from);
     }
-    const std::uint64_t fill = engine->windowFills;
+    const std::uint64_t fill = engine->scratch.windowFills;
     std::size_t p = from;
     while (p < held) {
       if (p >= suffix.at) {
@@ -890,12 +891,13 @@ class SimpLex::Engine::ForwardScan {
       }
       if constexpr (Emit::kItems) {
         if (mEmit.Full()) {
-          engine->windowPending = PendingSuffix{suffix.node, suffix.at - windowStart};
+          engine->scratch.windowPending = PendingSuffix{suffix.node, suffix.at - windowStart};
           return Replaced(p, p);
         }
       } else {
         if (Stale()) return Replaced(p, p);
-        if (engine->windowFills != fill) break;  // a call back used the window: the forward engine goes on
+        if (engine->scratch.windowFills != fill)
+          break;  // a call back used the window: the forward engine goes on
       }
     }
     mNode = kRoot;
@@ -908,7 +910,7 @@ class SimpLex::Engine::ForwardScan {
   // (else the end): addressed by the held text, so that the next batch takes
   // it on (HeldWindowReady).
   PendingSuffix FillHeldWindow(std::size_t from) {
-    const Engine* const engine = mEngine;
+    Engine* const engine = mEngine;
     const std::size_t size = mText.Size();
     const std::size_t held = mText.heldLength;
     const std::size_t reach = std::max<std::size_t>(engine->longest, 1) - 1;
@@ -916,10 +918,10 @@ class SimpLex::Engine::ForwardScan {
     PendingSuffix suffix{kRoot, size};
     FillWindow(*engine, read, from, held, std::min(size, held + reach));
     if (size <= held + reach) suffix = FirstPending(*engine, read, from, size);
-    engine->windowHeldFrom = mText.Address(from);
-    engine->windowHeldEnd = mText.Address(0) + held;
-    engine->windowEnd = reinterpret_cast<const unsigned char*>(mText.given) + mText.givenLength;
-    engine->windowFrom = engine->windowUntil = nullptr;  // no given positions
+    engine->scratch.windowHeldFrom = mText.Address(from);
+    engine->scratch.windowHeldEnd = mText.Address(0) + held;
+    engine->scratch.windowEnd = reinterpret_cast<const unsigned char*>(mText.given) + mText.givenLength;
+    engine->scratch.windowFrom = engine->scratch.windowUntil = nullptr;  // no given positions
     return suffix;
   }
 
@@ -942,7 +944,7 @@ class SimpLex::Engine::ForwardScan {
     }
     if (info.jump != kRoot) {
       const PendingSuffix suffix = FillHeldWindow(start);
-      mEngine->windowPending = PendingSuffix{suffix.node, suffix.at - start};
+      mEngine->scratch.windowPending = PendingSuffix{suffix.node, suffix.at - start};
     }
     return Replaced(reached, start);
   }
@@ -953,24 +955,24 @@ class SimpLex::Engine::ForwardScan {
     const unsigned char* const heldEnd = mText.Address(0) + mText.heldLength;
     const unsigned char* const givenEnd =
         reinterpret_cast<const unsigned char*>(mText.given) + mText.givenLength;
-    return mEngine->windowHeldEnd == heldEnd && mEngine->windowEnd == givenEnd &&
-           mEngine->windowHeldFrom <= mText.Address(from) && mText.Address(from) < heldEnd;
+    return mEngine->scratch.windowHeldEnd == heldEnd && mEngine->scratch.windowEnd == givenEnd &&
+           mEngine->scratch.windowHeldFrom <= mText.Address(from) && mText.Address(from) < heldEnd;
   }
 
   // Keeps `engine` alive for DryReached: the lexer retires rather than
   // frees an engine that a scan holds (Engine::Retire), and the last scan to
   // let go frees it.
-  [[gnu::noinline]] void Pin(const Engine* engine) {
+  [[gnu::noinline]] void Pin(Engine* engine) {
     if (mPinned == engine) return;
     Unpin();
-    ++engine->pins.count;
+    ++engine->scratch.pins.count;
     mPinned = engine;
   }
   void Unpin() {
     if (mPinned == nullptr) return;
-    const Engine* const engine = mPinned;
+    Engine* const engine = mPinned;
     mPinned = nullptr;
-    if (--engine->pins.count == 0 && engine->pins.retired) delete engine;
+    if (--engine->scratch.pins.count == 0 && engine->scratch.pins.retired) delete engine;
   }
 
   // Items from idle over the given characters, one start position at a
@@ -983,7 +985,7 @@ class SimpLex::Engine::ForwardScan {
   Step RunIdleItems() {
     if constexpr (Emit::kItems) {
       Emit& emit = mEmit;
-      const Engine* const engine = mEngine;
+      Engine* const engine = mEngine;
       const Slot* const slots = engine->slots.data();
       const Node* const nodes = engine->nodes.data();
       const std::uint8_t* const classOf = engine->classOf;
@@ -993,7 +995,8 @@ class SimpLex::Engine::ForwardScan {
       const unsigned char* run = p;  // the open run is [run, p)
       const StartSearch search(*engine);
       std::ptrdiff_t credit = kAgainAllowed;  // see kAgainFactor
-      if (engine->windowEnd == end && engine->windowFrom <= p && p < engine->windowUntil) {
+      if (engine->scratch.windowEnd == end && engine->scratch.windowFrom <= p &&
+          p < engine->scratch.windowUntil) {
         // The batch before ended in the backward pass: go on in its window.
         bool stopped = false;
         std::uint32_t pending;
@@ -1103,7 +1106,7 @@ class SimpLex::Engine::ForwardScan {
   // Output override could change.
   Step RunGiven() {
     SimpLex& lexer = mLexer;
-    const Engine* const engine = mEngine;
+    Engine* const engine = mEngine;
     const std::uint64_t generation = mGeneration;
     const std::uint32_t count = engine->count;
     // The emitter in a local where it holds no state of its own, so that
@@ -1349,7 +1352,7 @@ class SimpLex::Engine::ForwardScan {
   // The backward pass: the engine it used, kept alive for DryReached, where
   // it began since the last stale output and the frontier then; Dry: the
   // output it runs to.
-  const Engine* mPinned = nullptr;
+  Engine* mPinned = nullptr;
   std::size_t mDecidedFrom = kNoPosition;
   std::size_t mFrontierAtDecided = 0;
   std::size_t mDryTarget = kNoPosition;
@@ -1357,7 +1360,7 @@ class SimpLex::Engine::ForwardScan {
   bool mUseEngine = false;
   bool mStopped = false;  // Items: the batch ended after a token
   // On the engine: the node, the start position and the next position.
-  const Engine* mEngine = nullptr;
+  Engine* mEngine = nullptr;
   std::uint64_t mGeneration = 0;
   std::uint32_t mCount = 0;
   std::uint32_t mNode = kRoot;

@@ -36,12 +36,12 @@ std::size_t SimpLex::Engine::ScanItems(SimpLex& lexer, const char* text, std::si
     return emit.Count();
   }
   Text scanned{cursor.held, cursor.heldLength, given, givenLength};
-  const Engine* const engine = lexer.mEngine;
+  Engine* const engine = lexer.mEngine;
   // A window of the backward pass serves the batches of one call only: the
   // caller may write new characters where the last call's were.
   if (cursor.at == 0 && cursor.heldLength == 0 && engine != nullptr) {
-    engine->windowEnd = engine->windowHeldEnd = nullptr;
-    engine->settleEnd = nullptr;
+    engine->scratch.windowEnd = engine->scratch.windowHeldEnd = nullptr;
+    engine->scratch.settleEnd = nullptr;
   }
   const std::size_t stop = ForwardScan<Items>::Lex(lexer, emit, scanned);
   Advance(cursor, scanned.held, scanned.heldLength, stop, length);
@@ -73,11 +73,11 @@ std::size_t SimpLex::Engine::FinishItems(SimpLex& lexer, ScanCursor& cursor, Sca
   Items emit(lexer.mPatterns, items);
   // No window of the backward pass from a Scan before: its text may be gone.
   if (cursor.heldLength == 0 && lexer.mEngine != nullptr) {
-    lexer.mEngine->windowEnd = lexer.mEngine->windowHeldEnd = nullptr;
-    lexer.mEngine->settleEnd = nullptr;
+    lexer.mEngine->scratch.windowEnd = lexer.mEngine->scratch.windowHeldEnd = nullptr;
+    lexer.mEngine->scratch.settleEnd = nullptr;
   }
   for (;;) {
-    const Engine* const current = lexer.mEngine;
+    Engine* const current = lexer.mEngine;
     if (cursor.heldLength != 0 && lexer.mPatternIndex == 0 && lexer.mMatched == 0 && current != nullptr &&
         current->count == lexer.mPatterns.Count()) {
       // Idle on a current engine, as after the output of a pending match's
@@ -100,7 +100,7 @@ std::size_t SimpLex::Engine::FinishItems(SimpLex& lexer, ScanCursor& cursor, Sca
     const unsigned char* const held =
         reinterpret_cast<const unsigned char*>(RecordAt(lexer.mPatterns, index)->mText.Access());
     std::size_t from = 0;
-    const Engine* const engine = ForList(lexer);
+    Engine* const engine = ForList(lexer);
     const std::uint32_t node =
         engine != nullptr && matched < engine->Length(index) ? engine->Canonical(index, matched) : kNone;
     if (node != kNone) {
@@ -313,7 +313,7 @@ void SimpLex::Input(char ch) {
     return;
   }
   Engine::CheckUnchanged(*this);
-  const Engine* engine = mEngine;
+  Engine* engine = mEngine;
   if (engine == nullptr || engine->count != count) {
     engine = Engine::ForList(*this);  // the patterns changed since the last build, or are out of order
     if (engine == nullptr) {
@@ -335,9 +335,9 @@ void SimpLex::Input(char ch) {
       Engine::OutputForwardScan::FeedOne(*this, ch);  // a start part-way down the list
       return;
     }
-  } else if (index == engine->remembered.index && matched == engine->remembered.matched) {
-    node = engine->remembered.node;
-    base = engine->remembered.base;
+  } else if (index == engine->scratch.remembered.index && matched == engine->scratch.remembered.matched) {
+    node = engine->scratch.remembered.node;
+    base = engine->scratch.remembered.base;
   } else if (index < count && matched < engine->Length(index)) {
     node = engine->Canonical(index, matched);
     if (node == Engine::kNone) {
@@ -413,7 +413,7 @@ void SimpLex::Flush() {
     const std::uint32_t matched = mMatched;
     const KXString held(RecordAt(mPatterns, index)->mText);  // an Output override may free the record
     const char* const text = held.Access();
-    const Engine* const engine = Engine::ForList(*this);
+    Engine* const engine = Engine::ForList(*this);
     if (engine != nullptr && matched < engine->Length(index)) {
       const std::uint32_t node = engine->Canonical(index, matched);
       if (node != Engine::kNone) {
