@@ -365,9 +365,9 @@ void SimpLex::Engine::DescribeNodes(const std::vector<Laid>& order, const std::v
       info.jump = up.jump;
       jumpFull[slot] = 0;
       if (jumpFull[parent] != 0) {
-        const std::uint32_t next = static_cast<std::uint32_t>(slots[up.jump].base) + byteClass;
-        if (slots[next].check == up.jump && slots[next].base >= 0) {
-          info.jump = next;
+        const Transition step = Follow(slots.data(), slots[up.jump].base, byteClass);
+        if (step.slot.check == up.jump && step.slot.base >= 0) {
+          info.jump = step.next;
           jumpFull[slot] = 1;
         }
       }
@@ -407,7 +407,7 @@ void SimpLex::Engine::MapPaths(const Texts& texts) {
     std::uint32_t slot = kRoot;
     const std::uint32_t deepest = std::min(texts.lengths[i] - (texts.lengths[i] != 0), texts.reach[i]);
     for (std::uint32_t k = 1; k <= deepest; ++k) {
-      slot = static_cast<std::uint32_t>(slots[slot].base) + classOf[texts.chars[i][k - 1]];
+      slot = Follow(slots.data(), slots[slot].base, classOf[texts.chars[i][k - 1]]).next;
       if (firstOf[slot] == i) pathNodes[pathStart[i] + k] = slot;
     }
   }

@@ -60,6 +60,12 @@ inline std::uint64_t gTevrinLexerReadAgain = 0;
 #define TEVRIN_LEXER_READ_AGAIN(count) static_cast<void>(0)
 #endif
 
+#if defined(__GNUC__)
+#define TEVRIN_ALWAYS_INLINE [[gnu::always_inline]] inline
+#else
+#define TEVRIN_ALWAYS_INLINE inline
+#endif
+
 class TEVRIN_NO_EXPORT SimpLex::Engine {
  public:
   /// No node, no record.
@@ -75,22 +81,25 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// `check` kNone. A child without children of its own (a pattern that is no
   /// other's prefix) has `base` = ~record, the record that completes there.
   ///
-  /// The transition step, `next = base + class; slots[next].check == node`,
-  /// is written out in each loop that takes it: Input(char) (one step from
-  /// the remembered node), ForwardScan::Mismatch (the step after a jump), and the
-  /// scan's RunEngine (positions across held and given characters),
-  /// RunGiven (pointers into the given ones, an output check after each
-  /// token) and RunIdleItems (a walk per start position, no jump). They are
-  /// copies because each keeps a different state in registers around the
-  /// step and a call or a shared loop would put it back in memory, on the
-  /// paths that decide the lexer's speed. The differential tests (Input
-  /// against the step-by-step model by character and by buffer), the Scan
-  /// tests and the lexer fuzz target, which drive every one of them from
-  /// every state the model reaches, keep them equal.
   struct Slot {
     std::int32_t base;
     std::uint32_t check;
   };
+
+  /// The transition step of both tries, the one every loop takes: from a
+  /// node whose base is `base`, by a byte of class `byteClass`, the slot
+  /// `next` that would hold the child and what it holds (`slot`); the child
+  /// exists when slot.check names the node. Always inlined, so that each
+  /// loop keeps its own state in registers around it.
+  struct Transition {
+    std::uint32_t next;
+    Slot slot;
+  };
+  TEVRIN_ALWAYS_INLINE static Transition Follow(const Slot* slots, std::int32_t base,
+                                                std::uint8_t byteClass) {
+    const std::uint32_t next = static_cast<std::uint32_t>(base) + byteClass;
+    return Transition{next, slots[next]};
+  }
 
   /// What a mismatch at a node with children needs: only what the scan
   /// cannot take from elsewhere (a node's depth is the characters matched,
@@ -211,6 +220,11 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
       engine->Invalidate();
     else if (engine->ordered != kNone && engine->ordered != records)
       engine->ordered = kNone;
+  }
+  /// Leaves `lexer` idle: no partial match, the first pattern next.
+  static void GoIdle(SimpLex& lexer) {
+    lexer.mPatternIndex = 0;
+    lexer.mMatched = 0;
   }
   /// After AddPattern or AddPatterns made the list `records` long: `engine`
   /// (may be null) no longer describes it, and knows it in length order
@@ -446,8 +460,8 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   static std::uint32_t ChildOf(const std::vector<Slot>& slots, std::uint32_t node, std::uint8_t byteClass) {
     const std::int32_t base = slots[node].base;
     if (base < 0) return kNone;
-    const std::uint32_t child = static_cast<std::uint32_t>(base) + byteClass;
-    return slots[child].check == node ? child : kNone;
+    const Transition step = Follow(slots.data(), base, byteClass);
+    return step.slot.check == node ? step.next : kNone;
   }
 };
 

@@ -264,8 +264,7 @@ class SimpLex::Engine::ForwardScan {
       }
       // At `jump` with only `ch` left, as Input(char) was.
       node = jump;
-      const std::uint32_t next = static_cast<std::uint32_t>(jumpBase) + byteClass;
-      const Slot slot = slots[next];
+      const auto [next, slot] = Follow(slots, jumpBase, byteClass);
       if (slot.check == node) {
         if (slot.base >= 0) {
           lexer.mPatternIndex = engine->firstOf[next];
@@ -279,8 +278,7 @@ class SimpLex::Engine::ForwardScan {
       } else {
         continue;
       }
-      lexer.mPatternIndex = 0;
-      lexer.mMatched = 0;
+      GoIdle(lexer);
       NoteCount(lexer);
       return;
     }
@@ -336,8 +334,7 @@ class SimpLex::Engine::ForwardScan {
       // pattern's length each).
       const auto call = [&] { return FlushCall(engine, node, info, static_cast<std::uint32_t>(length)); };
       EmitMismatch(emit, info, count, static_cast<unsigned char>(pass[0]));
-      lexer.mPatternIndex = 0;
-      lexer.mMatched = 0;
+      GoIdle(lexer);
       const bool outdated = Outdated(lexer, engine, generation, count);
       if (outdated || engine->scratch.windowFills != fill) {
         Handover(lexer, outdated ? nullptr : engine, pass, length, call(), info.failLength);
@@ -347,8 +344,7 @@ class SimpLex::Engine::ForwardScan {
       for (;;) {
         if (p == matched) {
           // All settled: idle, whatever an override wrote.
-          lexer.mPatternIndex = 0;
-          lexer.mMatched = 0;
+          GoIdle(lexer);
           return;
         }
         if (p >= suffix.at) {
@@ -549,8 +545,7 @@ class SimpLex::Engine::ForwardScan {
     mIndex = 0;
     mMatched = 0;
     mUseEngine = false;
-    mLexer.mPatternIndex = 0;
-    mLexer.mMatched = 0;
+    GoIdle(mLexer);
     if (Engine* engine = ForList(mLexer)) StartEngine(engine, kRoot, position, position);
     return Step::kSwitched;
   }
@@ -592,11 +587,26 @@ class SimpLex::Engine::ForwardScan {
     return scan.mFrontier;
   }
 
+  // Leaves the loop it is called from with the scan's place (the node, the
+  // start position, the next position) kept for the loop Run picks next, or
+  // for the caller: the one way out of a forward loop.
+  Step Leave(Step why, std::uint32_t node, std::size_t start, std::size_t pos) {
+    mNode = node;
+    mStart = start;
+    mPos = pos;
+    return why;
+  }
+  // Leave for a scan whose characters end at `pos`: the lexer's state
+  // written first, pending at `node` with [start, pos) held, or idle.
+  Step Close(Step why, std::uint32_t node, std::size_t start, std::size_t pos) {
+    WriteEngineState(node, pos - start);
+    return Leave(why, node, start, pos);
+  }
+
   void WriteEngineState(std::uint32_t node, std::size_t matched) {
     if constexpr (Emit::kDry) return;
     if (node == kRoot) {
-      mLexer.mPatternIndex = 0;
-      mLexer.mMatched = 0;
+      GoIdle(mLexer);
     } else {
       mLexer.mPatternIndex = mEngine->firstOf[node];
       mLexer.mMatched = static_cast<unsigned int>(matched);
@@ -617,14 +627,8 @@ class SimpLex::Engine::ForwardScan {
     std::size_t pos = mPos;
     std::ptrdiff_t credit = kAgainAllowed;  // see kAgainFactor
     while (pos < size) {
-      if (start >= mText.heldLength) {
-        mNode = node;
-        mStart = start;
-        mPos = pos;
-        return Step::kSwitched;
-      }
-      const std::uint32_t next = static_cast<std::uint32_t>(slots[node].base) + classOf[mText.At(pos)];
-      const Slot slot = slots[next];
+      if (start >= mText.heldLength) return Leave(Step::kSwitched, node, start, pos);
+      const auto [next, slot] = Follow(slots, slots[node].base, classOf[mText.At(pos)]);
       if (slot.check == node) {
         ++pos;
         if (slot.base >= 0) {
@@ -656,11 +660,7 @@ class SimpLex::Engine::ForwardScan {
       TEVRIN_LEXER_READ_AGAIN(pos - (start + info.jumpDepth));
       pos = start + info.jumpDepth;
     }
-    WriteEngineState(node, pos - start);
-    mNode = node;
-    mStart = start;
-    mPos = pos;
-    return Step::kDone;
+    return Close(Step::kDone, node, start, pos);
   }
 
   // The backward pass's first step: right to left over the positions
@@ -681,8 +681,8 @@ class SimpLex::Engine::ForwardScan {
     for (std::size_t at = stop; at != from;) {
       const std::uint8_t byteClass = classOf[read(--at)];
       for (;;) {
-        const std::uint32_t child = static_cast<std::uint32_t>(reversed[state].base) + byteClass;
-        if (reversed[child].check == state) {
+        const auto [child, slot] = Follow(reversed, reversed[state].base, byteClass);
+        if (slot.check == state) {
           state = child;
           break;
         }
@@ -873,11 +873,7 @@ class SimpLex::Engine::ForwardScan {
       if (p >= suffix.at) {
         while (suffix.at < p) NextPending(*engine, suffix, size);
         if (suffix.at == p) {
-          WriteEngineState(suffix.node, size - p);
-          mNode = suffix.node;
-          mStart = p;
-          mPos = size;
-          return Step::kDone;
+          return Close(Step::kDone, suffix.node, p, size);
         }
       }
       const std::uint32_t record = window[p - windowStart];
@@ -900,9 +896,7 @@ class SimpLex::Engine::ForwardScan {
           break;  // a call back used the window: the forward engine goes on
       }
     }
-    mNode = kRoot;
-    mStart = mPos = p;
-    return Step::kSwitched;
+    return Leave(Step::kSwitched, kRoot, p, p);
   }
 
   // The backward pass's window over the held characters from `from`, idle
@@ -1003,9 +997,7 @@ class SimpLex::Engine::ForwardScan {
         p = RunDecided(p, end, run, stopped, pending);
         if (pending != kRoot) return EndPending(pending, p, end, run);
         if (stopped) {
-          WriteEngineState(kRoot, 0);
-          mStart = mPos = PositionOf(p);
-          return Step::kStopped;
+          return Close(Step::kStopped, kRoot, PositionOf(p), PositionOf(p));
         }
       }
       for (;;) {
@@ -1026,14 +1018,9 @@ class SimpLex::Engine::ForwardScan {
             if (TEVRIN_UNLIKELY(q == end)) {
               // A match pending at the end: the call ends holding it.
               if (run != p) emit.Chars(run, static_cast<std::size_t>(p - run));
-              WriteEngineState(node, static_cast<std::size_t>(q - p));
-              mNode = node;
-              mStart = PositionOf(p);
-              mPos = PositionOf(q);
-              return Step::kDone;
+              return Close(Step::kDone, node, PositionOf(p), PositionOf(q));
             }
-            const std::uint32_t child = static_cast<std::uint32_t>(base) + classOf[*q];
-            const Slot slot = slots[child];
+            const auto [child, slot] = Follow(slots, base, classOf[*q]);
             if (slot.check != node) {
               const Node& info = nodes[node];
               record = info.failRecord;
@@ -1069,9 +1056,7 @@ class SimpLex::Engine::ForwardScan {
           if (!stopped) p = RunDecided(p, end, run, stopped, pending);
           if (pending != kRoot) return EndPending(pending, p, end, run);
           if (stopped) {
-            WriteEngineState(kRoot, 0);
-            mStart = mPos = PositionOf(p);
-            return Step::kStopped;
+            return Close(Step::kStopped, kRoot, PositionOf(p), PositionOf(p));
           }
           credit = kAgainAllowed;
           continue;
@@ -1085,16 +1070,11 @@ class SimpLex::Engine::ForwardScan {
         p += length;
         run = p;
         if (emit.Full()) {
-          WriteEngineState(kRoot, 0);
-          mStart = mPos = PositionOf(p);
-          return Step::kStopped;
+          return Close(Step::kStopped, kRoot, PositionOf(p), PositionOf(p));
         }
       }
       if (run != p) emit.Chars(run, static_cast<std::size_t>(p - run));
-      WriteEngineState(kRoot, 0);
-      mNode = kRoot;
-      mStart = mPos = PositionOf(p);
-      return Step::kDone;
+      return Close(Step::kDone, kRoot, PositionOf(p), PositionOf(p));
     } else {
       return Step::kDone;  // never called: the Outputs take each character
     }
@@ -1135,9 +1115,7 @@ class SimpLex::Engine::ForwardScan {
         if constexpr (Emit::kItems) {
           // Idle: Items go on with the walk per start position, which skips
           // at the speed of a memory search and weighs what it reads again.
-          mNode = kRoot;
-          mStart = mPos = PositionOf(p);
-          return Step::kSwitched;
+          return Leave(Step::kSwitched, kRoot, PositionOf(p), PositionOf(p));
         }
         // Idle: characters that begin no pattern pass straight through. The
         // root's children are at its base 0, so a byte's class is its slot.
@@ -1145,10 +1123,7 @@ class SimpLex::Engine::ForwardScan {
         for (;;) {
           if (p == end) {
             Reached(PositionOf(furthest));
-            WriteEngineState(kRoot, 0);
-            mNode = kRoot;
-            mStart = mPos = PositionOf(p);
-            return Step::kDone;
+            return Close(Step::kDone, kRoot, PositionOf(p), PositionOf(p));
           }
           slot = slots[classOf[*p]];
           if (slot.check == kRoot) break;
@@ -1170,8 +1145,7 @@ class SimpLex::Engine::ForwardScan {
       std::int32_t base = slots[node].base;
       bool mismatch = false;
       while (p != end) {
-        const std::uint32_t next = static_cast<std::uint32_t>(base) + classOf[*p];
-        const Slot slot = slots[next];
+        const auto [next, slot] = Follow(slots, base, classOf[*p]);
         if (slot.check != node) {
           mismatch = true;
           break;
@@ -1189,11 +1163,7 @@ class SimpLex::Engine::ForwardScan {
       if (node == kRoot) continue;
       if (!mismatch) {
         Reached(PositionOf(furthest));
-        WriteEngineState(node, static_cast<std::size_t>(p - first));
-        mNode = node;
-        mStart = PositionOf(first);
-        mPos = PositionOf(p);
-        return Step::kDone;
+        return Close(Step::kDone, node, PositionOf(first), PositionOf(p));
       }
       furthest = std::max(furthest, p + 1);
       const Node& info = nodes[node];
@@ -1258,11 +1228,7 @@ class SimpLex::Engine::ForwardScan {
     if constexpr (Emit::kItems) {
       if (run != p) mEmit.Chars(run, static_cast<std::size_t>(p - run));
     }
-    WriteEngineState(node, static_cast<std::size_t>(end - p));
-    mNode = node;
-    mStart = PositionOf(p);
-    mPos = PositionOf(end);
-    return Step::kDone;
+    return Close(Step::kDone, node, PositionOf(p), PositionOf(end));
   }
   const unsigned char* GivenAt(std::size_t position) const {
     return reinterpret_cast<const unsigned char*>(mText.given) + (position - mText.heldLength);
@@ -1281,8 +1247,7 @@ class SimpLex::Engine::ForwardScan {
         // The next character's own call: with no patterns it passes through
         // without a state change, which the caller does.
         if (mLexer.mPatterns.Count() == 0) {
-          mLexer.mPatternIndex = 0;
-          mLexer.mMatched = 0;
+          GoIdle(mLexer);
           return Step::kNoPatterns;
         }
         ++mFrontier;

@@ -118,8 +118,7 @@ std::size_t SimpLex::Engine::FinishItems(SimpLex& lexer, ScanCursor& cursor, Sca
     cursor.held = reinterpret_cast<const char*>(held) + from;
     cursor.heldLength = matched - from;
   }
-  lexer.mPatternIndex = 0;
-  lexer.mMatched = 0;
+  GoIdle(lexer);
   cursor.more = false;
   return emit.Count();
 }
@@ -164,8 +163,7 @@ SimpLex& SimpLex::operator=(const SimpLex& other) {
   mPatterns.Clear();
   // Kept, describing no list: an outer call that holds it sees the change.
   if (mEngine != nullptr) mEngine->Invalidate();
-  mPatternIndex = 0;
-  mMatched = 0;
+  Engine::GoIdle(*this);
 
   // A failure from here on leaves this lexer idle with the records copied so
   // far and no engine for them: the next Input or Flush builds one.
@@ -348,8 +346,7 @@ void SimpLex::Input(char ch) {
   }
   // Any other state counts as idle.
   const std::uint32_t depth = node == Engine::kRoot ? 0 : matched;
-  const std::uint32_t next = static_cast<std::uint32_t>(base) + byteClass;
-  const Engine::Slot slot = slots[next];
+  const auto [next, slot] = Engine::Follow(slots, base, byteClass);
   if (slot.check == node) {
     if (slot.base >= 0) {
       mPatternIndex = engine->firstOf[next];
@@ -360,8 +357,7 @@ void SimpLex::Input(char ch) {
     mPatternIndex = static_cast<unsigned int>(~slot.base);
     mMatched = depth + 1;
     Output(RecordAt(mPatterns, mPatternIndex)->mToken);
-    mPatternIndex = 0;
-    mMatched = 0;
+    Engine::GoIdle(*this);
     // The list as the override left it (mEngine is never null again once
     // set): read through the members, so that nothing of this call is kept
     // across the output for it.
@@ -372,8 +368,7 @@ void SimpLex::Input(char ch) {
     mPatternIndex = count;
     mMatched = 0;
     Output(ch);
-    mPatternIndex = 0;
-    mMatched = 0;
+    Engine::GoIdle(*this);
     if (TEVRIN_UNLIKELY(mEngine->count != mPatterns.Count())) Engine::NoteCount(*this);
     return;
   }
@@ -428,8 +423,7 @@ void SimpLex::Flush() {
     if (++mPatternIndex == mPatterns.Count()) {
       Output(text[0]);
       // Both numbers: an Output override may have left a partial match.
-      mPatternIndex = 0;
-      mMatched = 0;
+      Engine::GoIdle(*this);
       Engine::NoteCount(*this);
       from = 1;
     }
