@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // lexer/forward_scan.h - SimpLex's scanner: one call's work through its characters.
 //
-// Private to the lexer's sources; included by simplex.cpp alone. The class
-// template ForwardScan below is one Input, Flush, Scan or Finish working
+// Private to the lexer's sources; included by simplex.cpp alone, with
+// backward_pass.h and settle.h, which define the members named there. The
+// class template ForwardScan below is one Input, Flush, Scan or Finish working
 // through its characters; its emitter (emitters.h) says where the results
 // go. The automaton it runs on (engine.h, built in engine.cpp) is fixed
 // once built; the scan holds its own state in members and locals and writes
@@ -52,21 +53,27 @@
 //   Input(text, length)                      Feed -> Lex -> Run         forward_scan.h
 //   Scan's batches                           Engine::ScanItems -> Lex   simplex.cpp
 //   Finish's batches                         Engine::FinishItems,       simplex.cpp
-//                                            SettleDecided              forward_scan.h
-//   Flush                                    SimpLex::Flush -> Settle,  simplex.cpp
-//                                            Handover, PassFrontier,    forward_scan.h
-//                                            FlushCall, DryReached
+//                                            SettleDecided              settle.h
+//   Flush                                    SimpLex::Flush,            simplex.cpp
+//                                            Settle, Handover,          settle.h
+//                                            PassFrontier, FlushCall
+//   how far a Flush pass or a scan had read  PassFrontier, DryReached   settle.h, forward_scan.h
 //   choosing the loop for a position         Run                        forward_scan.h
 //   engine, start among held characters      RunEngine                  forward_scan.h
 //   engine, given characters, outputs        RunGiven                   forward_scan.h
 //   engine, idle, Scan's items               RunIdleItems               forward_scan.h
-//   backward pass over given characters      RunDecided, FillWindow     forward_scan.h
-//   backward pass over held characters       RunDecidedHeld             forward_scan.h
-//   pending suffixes                         FirstPending, NextPending  forward_scan.h
+//   leaving a loop, going idle               Leave, Close, GoIdle       forward_scan.h, engine.h
+//   backward pass: the window                FillWindow                 backward_pass.h
+//   backward pass: pending suffixes          FirstPending, NextPending  backward_pass.h
+//   backward pass over given characters      RunDecided                 backward_pass.h
+//   backward pass over held characters       RunDecidedHeld,            backward_pass.h
+//                                            FillHeldWindow
 //   states input alone does not reach        RunPlain                   forward_scan.h
 //   an output's result, batch items          Outputs, Items, Dry        emitters.h
 //   bytes that can begin a pattern           StartSearch                start_search.h
+//   the transition step                      Engine::Follow             engine.h
 //   the automaton and its build              Engine, Engine::Engine     engine.h, engine.cpp
+//   the per-call scratch                     Engine::Scratch            engine.h
 //   which engine serves a list, staleness    ForList, Rebuild,          engine.h, engine.cpp
 //                                            NoteCount, Retire
 //   the debug check of unannounced changes   CheckUnchanged             engine.h, engine.cpp
@@ -311,95 +318,20 @@ class SimpLex::Engine::ForwardScan {
   // engine outdated, or whose call back used the window, the pass goes on
   // as Flush's passes do from there (Handover).
   static void Settle(SimpLex& lexer, Engine* engine, std::uint32_t node, const char* held,
-                     std::uint32_t matched) {
-    const Pinned pinned(engine);  // a silent run after an output may still need it
-    const std::uint64_t generation = engine->generation;
-    const std::uint32_t count = engine->count;
-    const auto read = [held](std::size_t at) { return static_cast<unsigned char>(held[at]); };
-    FillWindow(*engine, read, 0, matched, matched);
-    engine->scratch.windowEnd = engine->scratch.windowHeldEnd =
-        nullptr;  // the window no longer holds a batch's positions
-    const std::uint64_t fill = engine->scratch.windowFills;
-    PendingSuffix suffix = FirstPending(*engine, read, 0, matched);
-    const std::uint32_t* const window = engine->scratch.window.data();
-    Outputs emit(lexer);
-    for (std::size_t start = 0;;) {
-      // One pass, from `start`: the held characters [start, matched) wait
-      // at `node`.
-      const Node info = engine->nodes[node];
-      const char* const pass = held + start;
-      const std::size_t length = matched - start;
-      // The call of the pass that makes its first output: read up the trie,
-      // so only for a hand-over (once per pass it would cost the longest
-      // pattern's length each).
-      const auto call = [&] { return FlushCall(engine, node, info, static_cast<std::uint32_t>(length)); };
-      EmitMismatch(emit, info, count, static_cast<unsigned char>(pass[0]));
-      GoIdle(lexer);
-      const bool outdated = Outdated(lexer, engine, generation, count);
-      if (outdated || engine->scratch.windowFills != fill) {
-        Handover(lexer, outdated ? nullptr : engine, pass, length, call(), info.failLength);
-        return;
-      }
-      std::size_t p = start + info.failLength;
-      for (;;) {
-        if (p == matched) {
-          // All settled: idle, whatever an override wrote.
-          GoIdle(lexer);
-          return;
-        }
-        if (p >= suffix.at) {
-          while (suffix.at < p) NextPending(*engine, suffix, matched);
-          if (suffix.at == p) break;  // the next pass
-        }
-        const std::uint32_t record = window[p];
-        if (record == kNone) {
-          emit.Char(count, static_cast<unsigned char>(held[p]));
-          ++p;
-        } else {
-          const std::uint32_t tokenLength = engine->Length(record);
-          emit.Token(record, tokenLength);
-          p += tokenLength;
-        }
-        const bool outdated = Outdated(lexer, engine, generation, count);
-        if (outdated || engine->scratch.windowFills != fill) {
-          const std::size_t frontier = PassFrontier(lexer, engine, info, pass, length, call(), p - start);
-          Handover(lexer, outdated ? nullptr : engine, pass, length, frontier, p - start);
-          return;
-        }
-      }
-      node = suffix.node;
-      start = p;
-    }
-  }
+                     std::uint32_t matched);
   // Settle's way back to Flush's passes, idle at `resume` in the pass of
   // `length` characters at `pass`, whose calls have read up to `frontier`:
   // on `engine`, or (null) on what the lexer now has. The characters from
   // the call that an emptied pattern list stops at are fed in calls of
   // their own.
   static void Handover(SimpLex& lexer, Engine* engine, const char* pass, std::size_t length,
-                       std::size_t frontier, std::size_t resume) {
-    Outputs emit(lexer);
-    ForwardScan scan(lexer, emit, Text{nullptr, 0, pass, length}, frontier);
-    if (engine == nullptr)
-      scan.Resume(resume);
-    else
-      scan.StartEngine(engine, kRoot, resume, resume);
-    const std::size_t stop = scan.Run();
-    Feed(lexer, pass + stop, length - stop);
-  }
+                       std::size_t frontier, std::size_t resume);
   // How far the calls of a Flush pass have read by the output that ends at
   // `target` (the pass's `length` characters at `pass`, its first output
   // made at `info` in call `call`): the forward engine run again silently
   // from after that output, on `engine` (pinned), as DryReached does.
   static std::size_t PassFrontier(SimpLex& lexer, Engine* engine, const Node& info, const char* pass,
-                                  std::size_t length, std::size_t call, std::size_t target) {
-    Dry dry;
-    ForwardScan<Dry> scan(lexer, dry, Text{nullptr, 0, pass, length}, call);
-    scan.mDryTarget = target;
-    scan.StartEngine(engine, info.jump, info.failLength, info.failLength + info.jumpDepth);
-    scan.Run();
-    return scan.mFrontier;
-  }
+                                  std::size_t length, std::size_t call, std::size_t target);
   // Keeps an engine alive while held, as a scan's pin does.
   class Pinned {
    public:
@@ -426,71 +358,7 @@ class SimpLex::Engine::ForwardScan {
   // held characters these are, past what it settled: all, or those up to
   // where the batch filled, the window and the suffixes kept in the engine
   // for the next batch.
-  static void SettleDecided(SimpLex& lexer, Engine& engine, Emit& emit, ScanCursor& cursor) {
-    const char* const held = cursor.held;
-    const std::size_t length = cursor.heldLength;
-    std::size_t total = length;  // the positions settled, the held ones from p on
-    std::size_t p = 0;
-    PendingSuffix suffix;
-    if (engine.scratch.settleEnd == held + length &&
-        engine.scratch.settleFills == engine.scratch.windowFills && length <= engine.scratch.settleLength) {
-      // The batch before stopped here: its window and suffixes go on, so
-      // that the settling stays linear in the held characters whatever the
-      // number of batches.
-      total = engine.scratch.settleLength;
-      p = total - length;
-      suffix = engine.scratch.settlePending;
-    } else {
-      const auto read = [held](std::size_t at) { return static_cast<unsigned char>(held[at]); };
-      FillWindow(engine, read, 0, length, length);
-      suffix = FirstPending(engine, read, 0, length);
-    }
-    engine.scratch.windowEnd = engine.scratch.windowHeldEnd =
-        nullptr;  // the window no longer holds a batch's positions
-    engine.scratch.settleEnd = nullptr;
-    const std::uint32_t* const window = engine.scratch.window.data();
-    const char* source = held;  // the characters from sourceFrom on are source[0], ...
-    std::size_t sourceFrom = p;
-    while (p < total) {
-      if (p >= suffix.at) {
-        while (suffix.at < p) NextPending(engine, suffix, total);
-        // A pass of Flush begins here: with no room for it the batch ends
-        // before it, and the next one goes on here.
-        if (suffix.at == p) {
-          if (!emit.HasRoom()) break;
-          // A text shorter than the characters left (changed without
-          // PatternsChanged()) is not read: the held ones, the same
-          // characters while the list is unchanged, are read on instead.
-          const KXString& text = RecordAt(lexer.mPatterns, engine.firstOf[suffix.node])->mText;
-          if (text.Length() >= total - p) {
-            source = text.Access();
-            sourceFrom = p;
-          }
-        }
-      }
-      const std::uint32_t record = window[p];
-      if (record == kNone) {
-        emit.Char(engine.count, reinterpret_cast<const unsigned char*>(source + (p - sourceFrom)));
-        ++p;
-        continue;
-      }
-      const std::uint32_t matched = engine.Length(record);
-      emit.Token(record, matched);
-      p += matched;
-      if (emit.Full()) break;
-    }
-    // Idle; when the batch ends inside the held characters, the rest lies in
-    // the text they are read from, and the next batch goes on here.
-    cursor.held = p < total ? source + (p - sourceFrom) : nullptr;
-    cursor.heldLength = total - p;
-    cursor.more = p < total;
-    if (cursor.more) {
-      engine.scratch.settleEnd = cursor.held + cursor.heldLength;
-      engine.scratch.settleLength = total;
-      engine.scratch.settlePending = suffix;
-      engine.scratch.settleFills = engine.scratch.windowFills;
-    }
-  }
+  static void SettleDecided(SimpLex& lexer, Engine& engine, Emit& emit, ScanCursor& cursor);
   // How many held characters Flush's passes have fed, each in an Input call
   // of its own, when the first mismatch at pending `node` makes its output.
   // The last pass starts after the last record that the held text is a
@@ -501,16 +369,7 @@ class SimpLex::Engine::ForwardScan {
   // it, one more than the depth of the deepest node on the path that such a
   // record passes through: the deepest whose lastThrough is larger.
   // (`matched` is the node's depth; each step to a parent is one less.)
-  static std::size_t FlushCall(Engine* engine, std::uint32_t node, const Node& info, std::uint32_t matched) {
-    const std::uint32_t last = engine->lastThrough[node];
-    std::uint32_t depth = matched;
-    for (std::uint32_t up = engine->slots[node].check; up != kRoot; up = engine->slots[up].check) {
-      --depth;
-      if (depth < info.failLength) break;
-      if (engine->lastThrough[up] > last) return std::size_t{depth} + 1;
-    }
-    return info.failLength;
-  }
+  static std::size_t FlushCall(Engine* engine, std::uint32_t node, const Node& info, std::uint32_t matched);
 
  private:
   enum class Step { kDone, kSwitched, kNoPatterns, kStopped };
@@ -671,29 +530,7 @@ class SimpLex::Engine::ForwardScan {
   // longest pattern that starts at i and ends by `stop`, or kNone.
   template <class Read>
   static void FillWindow(Engine& engine, const Read& read, std::size_t from, std::size_t until,
-                         std::size_t stop) {
-    const std::uint8_t* const classOf = engine.classOf;
-    const Slot* const reversed = engine.reverse.slots.data();
-    const std::uint32_t* const fail = engine.reverse.fail.data();
-    const std::uint32_t* const best = engine.reverse.best.data();
-    std::uint32_t* const window = engine.scratch.window.data();
-    std::uint32_t state = kRoot;
-    for (std::size_t at = stop; at != from;) {
-      const std::uint8_t byteClass = classOf[read(--at)];
-      for (;;) {
-        const auto [child, slot] = Follow(reversed, reversed[state].base, byteClass);
-        if (slot.check == state) {
-          state = child;
-          break;
-        }
-        if (state == kRoot) break;
-        state = fail[state];
-      }
-      if (at < until) window[at - from] = best[state];
-    }
-    TEVRIN_LEXER_READ_AGAIN(stop - from);
-    ++engine.scratch.windowFills;
-  }
+                         std::size_t stop);
 
   // The pending suffix of the text [from, size) that begins nearest `from`,
   // where `read(i)` is the character at i: the forward trie with its failure
@@ -701,36 +538,10 @@ class SimpLex::Engine::ForwardScan {
   // longest suffix that is a node, and its chain of links gives the shorter
   // ones (NextPending). Linear in that many characters.
   template <class Read>
-  static PendingSuffix FirstPending(Engine& engine, const Read& read, std::size_t from, std::size_t size) {
-    const Slot* const slots = engine.slots.data();
-    const Suffix* const suffixes = engine.suffixes.data();
-    std::uint32_t state = kRoot;
-    const std::size_t reach = std::max<std::uint32_t>(engine.longest, 1) - 1;  // a pending suffix is shorter
-    for (std::size_t at = size - std::min(size - from, reach); at < size; ++at) {
-      const std::uint8_t byteClass = engine.classOf[read(at)];
-      for (;;) {
-        const std::uint32_t child = ChildOf(engine.slots, state, byteClass);
-        if (child != kNone) {
-          state = child;
-          break;
-        }
-        if (state == kRoot) break;
-        state = suffixes[state].fail;
-      }
-    }
-    PendingSuffix suffix{state, size - suffixes[state].depth};
-    if (state != kRoot && slots[state].base < 0) NextPending(engine, suffix, size);
-    return suffix;
-  }
+  static PendingSuffix FirstPending(Engine& engine, const Read& read, std::size_t from, std::size_t size);
   // The next shorter pending suffix. A leaf on the chain completes a
   // pattern rather than holding one.
-  static void NextPending(Engine& engine, PendingSuffix& suffix, std::size_t size) {
-    std::uint32_t node = suffix.node;
-    do node = engine.suffixes[node].fail;
-    while (node != kRoot && engine.slots[node].base < 0);
-    suffix.node = node;
-    suffix.at = size - engine.suffixes[node].depth;
-  }
+  static void NextPending(Engine& engine, PendingSuffix& suffix, std::size_t size);
 
   // The backward pass, for one window of positions from idle at `p`, a
   // given character: each position's output is the longest pattern that
@@ -749,92 +560,7 @@ class SimpLex::Engine::ForwardScan {
   // RunDecidedHeld takes the same steps over the held characters.
   [[gnu::noinline]] const unsigned char* RunDecided(const unsigned char* p, const unsigned char* end,
                                                     const unsigned char*& run, bool& stopped,
-                                                    std::uint32_t& pending) {
-    Engine* const engine = mEngine;
-    const std::size_t longest = engine->longest;
-    const std::uint32_t* const window = engine->scratch.window.data();
-    const std::size_t windowSize = engine->scratch.window.size();
-    const std::uint32_t count = engine->count;
-    const std::uint64_t generation = engine->generation;
-    pending = kRoot;
-    if (p == end) return p;
-    const unsigned char* from = p;
-    const unsigned char* until = from + std::min(windowSize, static_cast<std::size_t>(end - from));
-    PendingSuffix suffix{kRoot, static_cast<std::size_t>(end - from)};  // as an offset from `from`
-    bool filled = false;
-    if constexpr (Emit::kItems) {
-      // The window of the batch before, in the same call: still good.
-      if (engine->scratch.windowEnd == end && engine->scratch.windowFrom <= p &&
-          p < engine->scratch.windowUntil) {
-        from = engine->scratch.windowFrom;
-        until = engine->scratch.windowUntil;
-        suffix = engine->scratch.windowPending;
-        filled = true;
-      }
-    }
-    const auto read = [from](std::size_t at) { return from[at]; };
-    const std::size_t size = static_cast<std::size_t>(end - from);
-    if (!filled) {
-      const std::size_t stop =
-          std::min(size, static_cast<std::size_t>(until - from) + std::max<std::size_t>(longest, 1) - 1);
-      FillWindow(*engine, read, 0, static_cast<std::size_t>(until - from), stop);
-      // The window's pass reached the end: its last positions may be
-      // within the longest pattern's length of it, where the call may end
-      // pending.
-      if (stop == size) suffix = FirstPending(*engine, read, 0, size);
-      engine->scratch.windowFrom = from;
-      engine->scratch.windowUntil = until;
-      engine->scratch.windowEnd = end;
-      engine->scratch.windowHeldEnd = nullptr;
-    }
-    const std::uint64_t fill = engine->scratch.windowFills;
-    // Left to right: each position's output.
-    while (p < until) {
-      const std::size_t at = static_cast<std::size_t>(p - from);
-      if (TEVRIN_UNLIKELY(at >= suffix.at)) {
-        while (suffix.at < at) NextPending(*engine, suffix, size);
-        if (suffix.at == at) {
-          pending = suffix.node;
-          break;
-        }
-      }
-      const std::uint32_t record = window[at];
-      if (record == kNone) {
-        if constexpr (Emit::kItems) {
-          ++p;
-          continue;
-        } else {
-          mEmit.Char(count, p);
-          ++p;
-        }
-      } else {
-        const std::uint32_t length = engine->Length(record);
-        if constexpr (Emit::kItems) {
-          if (run != p) mEmit.Chars(run, static_cast<std::size_t>(p - run));
-        }
-        mEmit.Token(record, length);
-        p += length;
-        if constexpr (Emit::kItems) {
-          run = p;
-          if (mEmit.Full()) {
-            stopped = true;
-            break;
-          }
-          continue;
-        }
-      }
-      if constexpr (!Emit::kItems) {
-        if (Outdated(mLexer, engine, generation, count)) {
-          stopped = true;
-          return p;
-        }
-        if (engine->scratch.windowFills != fill)
-          break;  // a call back used the window: the forward engine goes on
-      }
-    }
-    if constexpr (Emit::kItems) engine->scratch.windowPending = suffix;
-    return p;
-  }
+                                                    std::uint32_t& pending);
 
   // RunDecided's steps over the held characters, from idle at `from`, one
   // of them, on positions rather than pointers (the held characters and the
@@ -843,81 +569,13 @@ class SimpLex::Engine::ForwardScan {
   // The window holds fewer than `longest` positions, and its pass reads at
   // most `longest` - 1 further. Returns as Run's steps do, idle where it
   // stops unless pending.
-  [[gnu::noinline]] Step RunDecidedHeld(std::size_t from) {
-    Engine* const engine = mEngine;
-    const std::size_t size = mText.Size();
-    const std::size_t held = mText.heldLength;
-    const std::uint32_t* const window = engine->scratch.window.data();
-    const std::uint32_t count = engine->count;
-    if constexpr (!Emit::kItems) {
-      if (mDecidedFrom == kNoPosition) {
-        mDecidedFrom = from;
-        mFrontierAtDecided = mFrontier;
-      }
-      Pin(engine);
-    }
-    // The window in held-text addresses, so that Scan's next batch, whose
-    // positions start further on in the same held text, takes it on.
-    std::size_t windowStart = from;  // the position of window[0]
-    PendingSuffix suffix{kRoot, size};
-    if (Emit::kItems && HeldWindowReady(from)) {
-      windowStart = from - static_cast<std::size_t>(mText.Address(from) - engine->scratch.windowHeldFrom);
-      suffix = engine->scratch.windowPending;
-      suffix.at += windowStart;
-    } else {
-      suffix = FillHeldWindow(from);
-    }
-    const std::uint64_t fill = engine->scratch.windowFills;
-    std::size_t p = from;
-    while (p < held) {
-      if (p >= suffix.at) {
-        while (suffix.at < p) NextPending(*engine, suffix, size);
-        if (suffix.at == p) {
-          return Close(Step::kDone, suffix.node, p, size);
-        }
-      }
-      const std::uint32_t record = window[p - windowStart];
-      if (record == kNone) {
-        mEmit.Char(count, mText.Address(p));
-        ++p;
-      } else {
-        const std::uint32_t length = engine->Length(record);  // before the output frees it
-        mEmit.Token(record, length);
-        p += length;
-      }
-      if constexpr (Emit::kItems) {
-        if (mEmit.Full()) {
-          engine->scratch.windowPending = PendingSuffix{suffix.node, suffix.at - windowStart};
-          return Replaced(p, p);
-        }
-      } else {
-        if (Stale()) return Replaced(p, p);
-        if (engine->scratch.windowFills != fill)
-          break;  // a call back used the window: the forward engine goes on
-      }
-    }
-    return Leave(Step::kSwitched, kRoot, p, p);
-  }
+  [[gnu::noinline]] Step RunDecidedHeld(std::size_t from);
 
   // The backward pass's window over the held characters from `from`, idle
   // there, with the pending suffix of the text if the pass reaches its end
   // (else the end): addressed by the held text, so that the next batch takes
   // it on (HeldWindowReady).
-  PendingSuffix FillHeldWindow(std::size_t from) {
-    Engine* const engine = mEngine;
-    const std::size_t size = mText.Size();
-    const std::size_t held = mText.heldLength;
-    const std::size_t reach = std::max<std::size_t>(engine->longest, 1) - 1;
-    const auto read = [this](std::size_t at) { return mText.At(at); };
-    PendingSuffix suffix{kRoot, size};
-    FillWindow(*engine, read, from, held, std::min(size, held + reach));
-    if (size <= held + reach) suffix = FirstPending(*engine, read, from, size);
-    engine->scratch.windowHeldFrom = mText.Address(from);
-    engine->scratch.windowHeldEnd = mText.Address(0) + held;
-    engine->scratch.windowEnd = reinterpret_cast<const unsigned char*>(mText.given) + mText.givenLength;
-    engine->scratch.windowFrom = engine->scratch.windowUntil = nullptr;  // no given positions
-    return suffix;
-  }
+  PendingSuffix FillHeldWindow(std::size_t from);
 
   // Items: the batch is full after the output of a mismatch among the held
   // characters, whose rest from `start` (the new start position) re-lexes to
@@ -945,13 +603,7 @@ class SimpLex::Engine::ForwardScan {
 
   // Whether the window holds the positions of this text's held characters
   // from `from` on, filled by the batch before.
-  bool HeldWindowReady(std::size_t from) const {
-    const unsigned char* const heldEnd = mText.Address(0) + mText.heldLength;
-    const unsigned char* const givenEnd =
-        reinterpret_cast<const unsigned char*>(mText.given) + mText.givenLength;
-    return mEngine->scratch.windowHeldEnd == heldEnd && mEngine->scratch.windowEnd == givenEnd &&
-           mEngine->scratch.windowHeldFrom <= mText.Address(from) && mText.Address(from) < heldEnd;
-  }
+  bool HeldWindowReady(std::size_t from) const;
 
   // Keeps `engine` alive for DryReached: the lexer retires rather than
   // frees an engine that a scan holds (Engine::Retire), and the last scan to

@@ -7,10 +7,12 @@
 #include <utility>    // std::pair
 #include <vector>
 
+#include "backward_pass.h"
 #include "emitters.h"
 #include "engine.h"
 #include "forward_scan.h"
 #include "records.h"
+#include "settle.h"
 
 // ---- Scan and Finish: results in batches ------------------------------------------
 
