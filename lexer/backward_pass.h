@@ -94,7 +94,7 @@ auto SimpLex::Engine::ForwardScan<Emit>::RunDecided(const unsigned char* p, cons
   const unsigned char* until = from + std::min(windowSize, static_cast<std::size_t>(end - from));
   PendingSuffix suffix{kRoot, static_cast<std::size_t>(end - from)};  // as an offset from `from`
   bool filled = false;
-  if constexpr (Emit::kItems) {
+  if constexpr (Emit::kBatch) {
     // The window of the batch before, in the same call: still good.
     if (engine->scratch.windowEnd == end && engine->scratch.windowFrom <= p &&
         p < engine->scratch.windowUntil) {
@@ -132,7 +132,7 @@ auto SimpLex::Engine::ForwardScan<Emit>::RunDecided(const unsigned char* p, cons
     }
     const std::uint32_t record = window[at];
     if (record == kNone) {
-      if constexpr (Emit::kItems) {
+      if constexpr (Emit::kRuns) {
         ++p;
         continue;
       } else {
@@ -141,12 +141,12 @@ auto SimpLex::Engine::ForwardScan<Emit>::RunDecided(const unsigned char* p, cons
       }
     } else {
       const std::uint32_t length = engine->Length(record);
-      if constexpr (Emit::kItems) {
+      if constexpr (Emit::kRuns) {
         if (run != p) mEmit.Chars(run, static_cast<std::size_t>(p - run));
       }
       mEmit.Token(record, length);
       p += length;
-      if constexpr (Emit::kItems) {
+      if constexpr (Emit::kBatch) {
         run = p;
         if (mEmit.Full()) {
           stopped = true;
@@ -155,7 +155,7 @@ auto SimpLex::Engine::ForwardScan<Emit>::RunDecided(const unsigned char* p, cons
         continue;
       }
     }
-    if constexpr (!Emit::kItems) {
+    if constexpr (Emit::kCallsOut) {
       if (Outdated(mLexer, engine, generation, count)) {
         stopped = true;
         return p;
@@ -164,7 +164,7 @@ auto SimpLex::Engine::ForwardScan<Emit>::RunDecided(const unsigned char* p, cons
         break;  // a call back used the window: the forward engine goes on
     }
   }
-  if constexpr (Emit::kItems) engine->scratch.windowPending = suffix;
+  if constexpr (Emit::kBatch) engine->scratch.windowPending = suffix;
   return p;
 }
 
@@ -175,7 +175,7 @@ auto SimpLex::Engine::ForwardScan<Emit>::RunDecidedHeld(std::size_t from) -> Ste
   const std::size_t held = mText.heldLength;
   const std::uint32_t* const window = engine->scratch.window.data();
   const std::uint32_t count = engine->count;
-  if constexpr (!Emit::kItems) {
+  if constexpr (Emit::kCallsOut) {
     if (mDecidedFrom == kNoPosition) {
       mDecidedFrom = from;
       mFrontierAtDecided = mFrontier;
@@ -186,7 +186,7 @@ auto SimpLex::Engine::ForwardScan<Emit>::RunDecidedHeld(std::size_t from) -> Ste
   // positions start further on in the same held text, takes it on.
   std::size_t windowStart = from;  // the position of window[0]
   PendingSuffix suffix{kRoot, size};
-  if (Emit::kItems && HeldWindowReady(from)) {
+  if (Emit::kBatch && HeldWindowReady(from)) {
     windowStart = from - static_cast<std::size_t>(mText.Address(from) - engine->scratch.windowHeldFrom);
     suffix = engine->scratch.windowPending;
     suffix.at += windowStart;
@@ -211,7 +211,7 @@ auto SimpLex::Engine::ForwardScan<Emit>::RunDecidedHeld(std::size_t from) -> Ste
       mEmit.Token(record, length);
       p += length;
     }
-    if constexpr (Emit::kItems) {
+    if constexpr (Emit::kBatch) {
       if (mEmit.Full()) {
         engine->scratch.windowPending = PendingSuffix{suffix.node, suffix.at - windowStart};
         return Replaced(p, p);

@@ -11,6 +11,24 @@
 #include "engine.h"
 #include "records.h"
 
+// What differs between the emitters, as the scanner asks it (each a
+// constant, so that a loop keeps only its emitter's branches):
+//   kCallsOut      each result is a call that may change the lexer: after
+//                  it the scan checks its engine (Outdated), pins an engine
+//                  it will run on again, and weighs reading again in every
+//                  loop (Outputs);
+//   kBatch         results fill a batch: the scan stops after a token once
+//                  it is full, and the next batch takes the backward pass's
+//                  window on where this one stopped (Items);
+//   kRuns          pass-through characters are grouped into runs (Items);
+//   kIdleWalk      from idle over given characters the scan walks one start
+//                  position at a time (RunIdleItems), and goes idle after
+//                  each mismatch's output (Items);
+//   kBackwardPass  reading too much again hands the text to the backward
+//                  pass (all but Dry);
+//   kSilent        no result and no state is written, and the scan stops
+//                  after each result (Dry).
+//
 // Where a scan's results go: the lexer's Output operations, or a batch of
 // items for Scan's sink. Both take the results in stream order; a scan asks
 // after each result whether it must stop or look again at the lexer
@@ -21,8 +39,12 @@
 // after every output the scan checks whether its engine still serves it.
 class SimpLex::Engine::Outputs {
  public:
-  static constexpr bool kItems = false;
-  static constexpr bool kDry = false;
+  static constexpr bool kCallsOut = true;
+  static constexpr bool kBatch = false;
+  static constexpr bool kRuns = false;
+  static constexpr bool kIdleWalk = false;
+  static constexpr bool kBackwardPass = true;
+  static constexpr bool kSilent = false;
   explicit Outputs(SimpLex& lexer) : mLexer(lexer) {}
 
   void Token(std::uint32_t record, std::uint32_t length) {
@@ -49,8 +71,12 @@ class SimpLex::Engine::Outputs {
 // characters, then given ones), which the room kept free holds.
 class SimpLex::Engine::Items {
  public:
-  static constexpr bool kItems = true;
-  static constexpr bool kDry = false;
+  static constexpr bool kCallsOut = false;
+  static constexpr bool kBatch = true;
+  static constexpr bool kRuns = true;
+  static constexpr bool kIdleWalk = true;
+  static constexpr bool kBackwardPass = true;
+  static constexpr bool kSilent = false;
   static constexpr std::size_t kRoom = 3;  // two runs and a token
   Items(const CVArray& patterns, ScanItem* items) : mPatterns(patterns), mItems(items) {}
 
@@ -87,8 +113,12 @@ class SimpLex::Engine::Items {
 // each character would have read by a given output.
 class SimpLex::Engine::Dry {
  public:
-  static constexpr bool kItems = false;
-  static constexpr bool kDry = true;
+  static constexpr bool kCallsOut = false;
+  static constexpr bool kBatch = false;
+  static constexpr bool kRuns = false;
+  static constexpr bool kIdleWalk = false;
+  static constexpr bool kBackwardPass = false;
+  static constexpr bool kSilent = true;
   void Token(std::uint32_t, std::uint32_t) {}
   void Char(std::uint32_t, const unsigned char*) {}
 };

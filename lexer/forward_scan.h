@@ -155,11 +155,11 @@ class SimpLex::Engine::ForwardScan {
       Step step;
       if (!mUseEngine)
         step = RunPlain();
-      else if (Emit::kItems && mNode == kRoot && mStart >= mText.heldLength)
+      else if (Emit::kIdleWalk && mNode == kRoot && mStart >= mText.heldLength)
         step = RunIdleItems();
       else if (mStart >= mText.heldLength)
         step = RunGiven();
-      else if (Emit::kItems && mNode == kRoot && HeldWindowReady(mStart))
+      else if (Emit::kBatch && mNode == kRoot && HeldWindowReady(mStart))
         step = RunDecidedHeld(mStart);  // the batch before stopped in the backward pass: go on in it
       else
         step = RunEngine();
@@ -386,13 +386,17 @@ class SimpLex::Engine::ForwardScan {
   }
   // After an output: whether the scan must leave its loop (Outputs: the
   // engine no longer serves the lexer; Items: the batch is full).
-  bool Stale() const {
-    if constexpr (Emit::kItems)
-      return mEmit.Full();
-    else if constexpr (Emit::kDry)
+  bool Stale() const { return StaleAfter(mEmit, mLexer, mEngine, mGeneration, mCount); }
+  // Stale's answer for `emit` on `engine` as the scan took it: RunGiven's
+  // loop asks with its locals.
+  static bool StaleAfter(const Emit& emit, const SimpLex& lexer, Engine* engine, std::uint64_t generation,
+                         std::uint32_t count) {
+    if constexpr (Emit::kBatch)
+      return emit.Full();
+    else if constexpr (Emit::kSilent)
       return true;
     else
-      return Outdated(mLexer, mEngine, mGeneration, mCount);
+      return Outdated(lexer, engine, generation, count);
   }
   // Idle at `position` after an output: on the lexer's engine when it
   // describes the list, else by the plain procedure.
@@ -414,10 +418,10 @@ class SimpLex::Engine::ForwardScan {
   // `resume`; with Items the batch ends there, idle.
   Step Replaced(std::size_t reached, std::size_t resume) {
     TEVRIN_LEXER_READ_AGAIN(reached > resume ? reached - resume : 0);
-    if constexpr (Emit::kItems) {
+    if constexpr (Emit::kBatch) {
       Resume(resume);
       return Step::kStopped;
-    } else if constexpr (Emit::kDry) {
+    } else if constexpr (Emit::kSilent) {
       Reached(reached);
       mPos = resume;
       if (resume == mDryTarget) return Step::kStopped;
@@ -463,7 +467,7 @@ class SimpLex::Engine::ForwardScan {
   }
 
   void WriteEngineState(std::uint32_t node, std::size_t matched) {
-    if constexpr (Emit::kDry) return;
+    if constexpr (Emit::kSilent) return;
     if (node == kRoot) {
       GoIdle(mLexer);
     } else {
@@ -505,11 +509,11 @@ class SimpLex::Engine::ForwardScan {
       EmitMismatch(mEmit, info, count, mText.Address(start));
       start += info.failLength;
       if (Stale()) {
-        if constexpr (Emit::kItems) return StopAfterMismatch(info, start);
+        if constexpr (Emit::kBatch) return StopAfterMismatch(info, start);
         return Replaced(pos + 1, start);
       }
       node = info.jump;
-      if constexpr (!Emit::kDry) {
+      if constexpr (Emit::kBackwardPass) {
         // As in RunGiven: reading too much again hands the rest of the held
         // characters to the backward pass.
         credit += kAgainFactor * static_cast<std::ptrdiff_t>(info.failLength) -
@@ -629,7 +633,7 @@ class SimpLex::Engine::ForwardScan {
   // cheaper here than the mismatch's jump, and a run is written only when a
   // token or the end closes it.
   Step RunIdleItems() {
-    if constexpr (Emit::kItems) {
+    if constexpr (Emit::kIdleWalk) {
       Emit& emit = mEmit;
       Engine* const engine = mEngine;
       const Slot* const slots = engine->slots.data();
@@ -744,14 +748,7 @@ class SimpLex::Engine::ForwardScan {
     // The emitter in a local where it holds no state of its own, so that
     // nothing an Output override could reach is read again after it.
     decltype(auto) emit = LocalEmitter(mEmit, lexer);
-    const auto stale = [&] {
-      if constexpr (Emit::kItems)
-        return emit.Full();
-      else if constexpr (Emit::kDry)
-        return true;
-      else
-        return Outdated(lexer, engine, generation, count);
-    };
+    const auto stale = [&] { return StaleAfter(emit, lexer, engine, generation, count); };
     const Slot* const slots = engine->slots.data();
     const Node* const nodes = engine->nodes.data();
     const std::uint8_t* const classOf = engine->classOf;
@@ -764,7 +761,7 @@ class SimpLex::Engine::ForwardScan {
 
     for (;;) {
       if (node == kRoot) {
-        if constexpr (Emit::kItems) {
+        if constexpr (Emit::kIdleWalk) {
           // Idle: Items go on with the walk per start position, which skips
           // at the speed of a memory search and weighs what it reads again.
           return Leave(Step::kSwitched, kRoot, PositionOf(p), PositionOf(p));
@@ -828,7 +825,7 @@ class SimpLex::Engine::ForwardScan {
       const unsigned char* const lead = first;
       first += failLength;
       const unsigned char* const resume = first + jumpDepth;
-      if constexpr (!Emit::kItems && !Emit::kDry) {
+      if constexpr (Emit::kCallsOut) {
         // Weighed without a branch, which reading again now and then would
         // make hard to predict. Only what mismatches move past is credited
         // here: the rule holds all the more.
@@ -836,13 +833,13 @@ class SimpLex::Engine::ForwardScan {
       }
       EmitMismatch(emit, info, count, lead);
       if (stale()) return Replaced(PositionOf(furthest), PositionOf(first));
-      if constexpr (Emit::kItems) {
+      if constexpr (Emit::kIdleWalk) {
         p = first;  // idle there, where RunIdleItems goes on
         node = kRoot;
         continue;
       }
       node = jump;
-      if constexpr (!Emit::kItems && !Emit::kDry) {
+      if constexpr (Emit::kCallsOut) {
         if (TEVRIN_UNLIKELY(credit < 0)) {
           // Reading too much again: the backward pass takes over, from idle.
           if (mDecidedFrom == kNoPosition) {
@@ -877,7 +874,7 @@ class SimpLex::Engine::ForwardScan {
   // the backward pass found: Items close the open run [run, p) first.
   Step EndPending(std::uint32_t node, const unsigned char* p, const unsigned char* end,
                   const unsigned char* run) {
-    if constexpr (Emit::kItems) {
+    if constexpr (Emit::kRuns) {
       if (run != p) mEmit.Chars(run, static_cast<std::size_t>(p - run));
     }
     return Close(Step::kDone, node, PositionOf(p), PositionOf(end));
@@ -944,7 +941,7 @@ class SimpLex::Engine::ForwardScan {
   // when the batch ends here.
   bool AfterPlainOutput() {
     Resume(mPos);
-    if constexpr (Emit::kItems) mStopped = mEmit.Full();
+    if constexpr (Emit::kBatch) mStopped = mEmit.Full();
     return mUseEngine || mStopped;
   }
 
