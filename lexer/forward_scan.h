@@ -468,7 +468,7 @@ class SimpLex::Engine::ForwardScan {
   }
 
   // The loop for the scan's place, run until it leaves.
-  Step RunLoop() {
+  TEVRIN_ALWAYS_INLINE Step RunLoop() {
     if (!mUseEngine) return RunPlain();
     if constexpr (Emit::kIdleWalk) {
       if (mNode == kRoot && mStart >= mText.heldLength) return RunIdleItems();
