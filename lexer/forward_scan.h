@@ -63,7 +63,7 @@
 //   engine, given characters, outputs        RunGiven                   forward_scan.h
 //   engine, idle, Scan's items               RunIdleItems               forward_scan.h
 //   leaving a loop, going idle               Leave, Close, GoIdle       forward_scan.h, engine.h
-//   backward pass: the window                FillWindow                 backward_pass.h
+//   backward pass: the window                FillWindow, FillWhole      backward_pass.h
 //   backward pass: pending suffixes          FirstPending, NextPending  backward_pass.h
 //   backward pass over given characters      RunDecided                 backward_pass.h
 //   backward pass over held characters       RunDecidedHeld,            backward_pass.h
@@ -540,6 +540,11 @@ class SimpLex::Engine::ForwardScan {
   static void FillWindow(Engine& engine, const Read& read, std::size_t from, std::size_t until,
                          std::size_t stop);
 
+  // The backward pass over a whole text, the `length` characters at `text`
+  // (the held ones that Flush or Finish settles): every position's pattern
+  // in the window, which then holds no batch's positions, and the first
+  // pending suffix. Settle and SettleDecided take it.
+  static PendingSuffix FillWhole(Engine& engine, const char* text, std::size_t length);
   // The pending suffix of the text [from, size) that begins nearest `from`,
   // where `read(i)` is the character at i: the forward trie with its failure
   // links, run over the last longest - 1 characters, ends in the node of the
