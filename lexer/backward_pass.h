@@ -43,15 +43,6 @@ inline auto SimpLex::Engine::ForwardScan<Emit>::FillWindow(Engine& engine, const
 }
 
 template <class Emit>
-inline auto SimpLex::Engine::ForwardScan<Emit>::FillWhole(Engine& engine, const char* text,
-                                                          std::size_t length) -> PendingSuffix {
-  const auto read = [text](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-  FillWindow(engine, read, 0, length, length);
-  engine.scratch.windowEnd = engine.scratch.windowHeldEnd = nullptr;  // the window holds no batch's positions
-  return FirstPending(engine, read, 0, length);
-}
-
-template <class Emit>
 template <class Read>
 inline auto SimpLex::Engine::ForwardScan<Emit>::FirstPending(Engine& engine, const Read& read,
                                                              std::size_t from, std::size_t size)

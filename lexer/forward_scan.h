@@ -63,7 +63,7 @@
 //   engine, given characters, outputs        RunGiven                   forward_scan.h
 //   engine, idle, Scan's items               RunIdleItems               forward_scan.h
 //   leaving a loop, going idle               Leave, Close, GoIdle       forward_scan.h, engine.h
-//   backward pass: the window                FillWindow, FillWhole      backward_pass.h
+//   backward pass: the window                FillWindow                 backward_pass.h
 //   backward pass: pending suffixes          FirstPending, NextPending  backward_pass.h
 //   backward pass over given characters      RunDecided                 backward_pass.h
 //   backward pass over held characters       RunDecidedHeld,            backward_pass.h
@@ -152,7 +152,17 @@ class SimpLex::Engine::ForwardScan {
   // with Items the position after the token that filled the batch.
   std::size_t Run() {
     for (;;) {
-      const Step step = RunLoop();
+      Step step;
+      if (!mUseEngine)
+        step = RunPlain();
+      else if (Emit::kIdleWalk && mNode == kRoot && mStart >= mText.heldLength)
+        step = RunIdleItems();
+      else if (mStart >= mText.heldLength)
+        step = RunGiven();
+      else if (Emit::kBatch && mNode == kRoot && HeldWindowReady(mStart))
+        step = RunDecidedHeld(mStart);  // the batch before stopped in the backward pass: go on in it
+      else
+        step = RunEngine();
       if (step == Step::kDone) return mText.Size();
       if (step == Step::kNoPatterns || step == Step::kStopped) return mPos;
     }
@@ -467,20 +477,6 @@ class SimpLex::Engine::ForwardScan {
     }
   }
 
-  // The loop for the scan's place, run until it leaves.
-  TEVRIN_ALWAYS_INLINE Step RunLoop() {
-    if (!mUseEngine) return RunPlain();
-    if constexpr (Emit::kIdleWalk) {
-      if (mNode == kRoot && mStart >= mText.heldLength) return RunIdleItems();
-    }
-    if (mStart >= mText.heldLength) return RunGiven();
-    if constexpr (Emit::kBatch) {
-      // The batch before stopped in the backward pass: go on in it.
-      if (mNode == kRoot && HeldWindowReady(mStart)) return RunDecidedHeld(mStart);
-    }
-    return RunEngine();
-  }
-
   // The engine over any positions, while the start position is among the
   // held characters.
   Step RunEngine() {
@@ -540,11 +536,6 @@ class SimpLex::Engine::ForwardScan {
   static void FillWindow(Engine& engine, const Read& read, std::size_t from, std::size_t until,
                          std::size_t stop);
 
-  // The backward pass over a whole text, the `length` characters at `text`
-  // (the held ones that Flush or Finish settles): every position's pattern
-  // in the window, which then holds no batch's positions, and the first
-  // pending suffix. Settle and SettleDecided take it.
-  static PendingSuffix FillWhole(Engine& engine, const char* text, std::size_t length);
   // The pending suffix of the text [from, size) that begins nearest `from`,
   // where `read(i)` is the character at i: the forward trie with its failure
   // links, run over the last longest - 1 characters, ends in the node of the
@@ -646,102 +637,107 @@ class SimpLex::Engine::ForwardScan {
   // Long for speed: one loop whose state lives in registers, the exits
   // named (Leave, Close, RunDecided); a call per branch would spill it.
   Step RunIdleItems() {
-    Emit& emit = mEmit;
-    Engine* const engine = mEngine;
-    const Slot* const slots = engine->slots.data();
-    const Node* const nodes = engine->nodes.data();
-    const std::uint8_t* const classOf = engine->classOf;
-    const unsigned char* const end = reinterpret_cast<const unsigned char*>(mText.given) + mText.givenLength;
-    const unsigned char* p = GivenAt(mPos);
-    const unsigned char* run = p;  // the open run is [run, p)
-    const StartSearch search(*engine);
-    std::ptrdiff_t credit = kAgainAllowed;  // see kAgainFactor
-    if (engine->scratch.windowEnd == end && engine->scratch.windowFrom <= p &&
-        p < engine->scratch.windowUntil) {
-      // The batch before ended in the backward pass: go on in its window.
-      bool stopped = false;
-      std::uint32_t pending;
-      p = RunDecided(p, end, run, stopped, pending);
-      if (pending != kRoot) return EndPending(pending, p, end, run);
-      if (stopped) {
-        return Close(Step::kStopped, kRoot, PositionOf(p), PositionOf(p));
-      }
-    }
-    for (;;) {
-      p = search.Next(p, end);
-      if (p == end) break;
-      // p begins a pattern: walk on from its child of the root, which is
-      // the slot of its class.
-      std::uint32_t node = classOf[*p];
-      std::int32_t base = slots[node].base;
-      const unsigned char* q = p + 1;
-      std::uint32_t record;
-      std::uint32_t length;
-      if (base < 0) {
-        record = static_cast<std::uint32_t>(~base);
-        length = 1;
-      } else {
-        for (;;) {
-          if (TEVRIN_UNLIKELY(q == end)) {
-            // A match pending at the end: the call ends holding it.
-            if (run != p) emit.Chars(run, static_cast<std::size_t>(p - run));
-            return Close(Step::kDone, node, PositionOf(p), PositionOf(q));
-          }
-          const auto [child, slot] = Follow(slots, base, classOf[*q]);
-          if (slot.check != node) {
-            const Node& info = nodes[node];
-            record = info.failRecord;
-            length = info.failLength;
-            break;
-          }
-          ++q;
-          if (slot.base < 0) {
-            record = static_cast<std::uint32_t>(~slot.base);
-            length = static_cast<std::uint32_t>(q - p);
-            break;
-          }
-          node = child;
-          base = slot.base;
-        }
-      }
-      // The walk read up to q, never short of where the output ends; the
-      // rest is read again. Weighed without a branch, which reading again
-      // now and then would make hard to predict.
-      TEVRIN_LEXER_READ_AGAIN(q - (p + length));
-      credit += kAgainFactor * static_cast<std::ptrdiff_t>(length) - (q - (p + length));
-      if (TEVRIN_UNLIKELY(credit < 0)) {
-        // Reading too much again: the backward pass takes over.
+    if constexpr (Emit::kIdleWalk) {
+      Emit& emit = mEmit;
+      Engine* const engine = mEngine;
+      const Slot* const slots = engine->slots.data();
+      const Node* const nodes = engine->nodes.data();
+      const std::uint8_t* const classOf = engine->classOf;
+      const unsigned char* const end =
+          reinterpret_cast<const unsigned char*>(mText.given) + mText.givenLength;
+      const unsigned char* p = GivenAt(mPos);
+      const unsigned char* run = p;  // the open run is [run, p)
+      const StartSearch search(*engine);
+      std::ptrdiff_t credit = kAgainAllowed;  // see kAgainFactor
+      if (engine->scratch.windowEnd == end && engine->scratch.windowFrom <= p &&
+          p < engine->scratch.windowUntil) {
+        // The batch before ended in the backward pass: go on in its window.
         bool stopped = false;
-        if (record != kNone) {
-          if (run != p) emit.Chars(run, static_cast<std::size_t>(p - run));
-          emit.Token(record, length);
-          run = p + length;
-          stopped = emit.Full();
-        }
-        p += length;
-        std::uint32_t pending = kRoot;
-        if (!stopped) p = RunDecided(p, end, run, stopped, pending);
+        std::uint32_t pending;
+        p = RunDecided(p, end, run, stopped, pending);
         if (pending != kRoot) return EndPending(pending, p, end, run);
         if (stopped) {
           return Close(Step::kStopped, kRoot, PositionOf(p), PositionOf(p));
         }
-        credit = kAgainAllowed;
-        continue;
       }
-      if (record == kNone) {
-        ++p;  // the character at the start passes: the run goes on
-        continue;
+      for (;;) {
+        p = search.Next(p, end);
+        if (p == end) break;
+        // p begins a pattern: walk on from its child of the root, which is
+        // the slot of its class.
+        std::uint32_t node = classOf[*p];
+        std::int32_t base = slots[node].base;
+        const unsigned char* q = p + 1;
+        std::uint32_t record;
+        std::uint32_t length;
+        if (base < 0) {
+          record = static_cast<std::uint32_t>(~base);
+          length = 1;
+        } else {
+          for (;;) {
+            if (TEVRIN_UNLIKELY(q == end)) {
+              // A match pending at the end: the call ends holding it.
+              if (run != p) emit.Chars(run, static_cast<std::size_t>(p - run));
+              return Close(Step::kDone, node, PositionOf(p), PositionOf(q));
+            }
+            const auto [child, slot] = Follow(slots, base, classOf[*q]);
+            if (slot.check != node) {
+              const Node& info = nodes[node];
+              record = info.failRecord;
+              length = info.failLength;
+              break;
+            }
+            ++q;
+            if (slot.base < 0) {
+              record = static_cast<std::uint32_t>(~slot.base);
+              length = static_cast<std::uint32_t>(q - p);
+              break;
+            }
+            node = child;
+            base = slot.base;
+          }
+        }
+        // The walk read up to q, never short of where the output ends; the
+        // rest is read again. Weighed without a branch, which reading again
+        // now and then would make hard to predict.
+        TEVRIN_LEXER_READ_AGAIN(q - (p + length));
+        credit += kAgainFactor * static_cast<std::ptrdiff_t>(length) - (q - (p + length));
+        if (TEVRIN_UNLIKELY(credit < 0)) {
+          // Reading too much again: the backward pass takes over.
+          bool stopped = false;
+          if (record != kNone) {
+            if (run != p) emit.Chars(run, static_cast<std::size_t>(p - run));
+            emit.Token(record, length);
+            run = p + length;
+            stopped = emit.Full();
+          }
+          p += length;
+          std::uint32_t pending = kRoot;
+          if (!stopped) p = RunDecided(p, end, run, stopped, pending);
+          if (pending != kRoot) return EndPending(pending, p, end, run);
+          if (stopped) {
+            return Close(Step::kStopped, kRoot, PositionOf(p), PositionOf(p));
+          }
+          credit = kAgainAllowed;
+          continue;
+        }
+        if (record == kNone) {
+          ++p;  // the character at the start passes: the run goes on
+          continue;
+        }
+        if (run != p) emit.Chars(run, static_cast<std::size_t>(p - run));
+        emit.Token(record, length);
+        p += length;
+        run = p;
+        if (emit.Full()) {
+          return Close(Step::kStopped, kRoot, PositionOf(p), PositionOf(p));
+        }
       }
       if (run != p) emit.Chars(run, static_cast<std::size_t>(p - run));
-      emit.Token(record, length);
-      p += length;
-      run = p;
-      if (emit.Full()) {
-        return Close(Step::kStopped, kRoot, PositionOf(p), PositionOf(p));
-      }
+      return Close(Step::kDone, kRoot, PositionOf(p), PositionOf(p));
+    } else {
+      return Step::kDone;  // never called: only Items take this loop (see Run)
     }
-    if (run != p) emit.Chars(run, static_cast<std::size_t>(p - run));
-    return Close(Step::kDone, kRoot, PositionOf(p), PositionOf(p));
   }
 
   // The engine once every position left is among the given characters: the

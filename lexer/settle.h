@@ -19,8 +19,12 @@ inline auto SimpLex::Engine::ForwardScan<Emit>::Settle(SimpLex& lexer, Engine* e
   const Pinned pinned(engine);  // a silent run after an output may still need it
   const std::uint64_t generation = engine->generation;
   const std::uint32_t count = engine->count;
-  PendingSuffix suffix = FillWhole(*engine, held, matched);
+  const auto read = [held](std::size_t at) { return static_cast<unsigned char>(held[at]); };
+  FillWindow(*engine, read, 0, matched, matched);
+  engine->scratch.windowEnd = engine->scratch.windowHeldEnd =
+      nullptr;  // the window no longer holds a batch's positions
   const std::uint64_t fill = engine->scratch.windowFills;
+  PendingSuffix suffix = FirstPending(*engine, read, 0, matched);
   const std::uint32_t* const window = engine->scratch.window.data();
   Outputs emit(lexer);
   for (std::size_t start = 0;;) {
@@ -130,7 +134,9 @@ inline auto SimpLex::Engine::ForwardScan<Emit>::SettleDecided(SimpLex& lexer, En
     p = total - length;
     suffix = engine.scratch.settlePending;
   } else {
-    suffix = FillWhole(engine, held, length);
+    const auto read = [held](std::size_t at) { return static_cast<unsigned char>(held[at]); };
+    FillWindow(engine, read, 0, length, length);
+    suffix = FirstPending(engine, read, 0, length);
   }
   engine.scratch.windowEnd = engine.scratch.windowHeldEnd =
       nullptr;  // the window no longer holds a batch's positions

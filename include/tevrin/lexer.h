@@ -66,8 +66,9 @@
 /// most the longest pattern's length of characters per output. A state that
 /// input alone does not reach (written by a derived class, or left by
 /// AddPattern while a match was pending) is stepped by trying the patterns one
-/// by one until the lexer is next idle. The guide's "What it costs" explains
-/// the engine.
+/// by one until the lexer is next idle. The limits on the list that the
+/// build accepts are under Input. The guide's "What it costs" explains the
+/// engine.
 class TEVRIN_EXPORT SimpLex {
  public:
   /// One registered pattern: a plain record made with `new` by AddPattern and
