@@ -174,8 +174,6 @@ struct SimpLex::Engine::Layout {
 // child puts it in the lowest free slot; a node with more tries the lowest
 // free slot for its first child and otherwise puts them all past the
 // highest slot taken, so that no search ever scans the crowded low slots.
-// Long for one reason: the loop's state (the table, its free slots, the
-// order) is shared by every step; the steps of one node are helpers below.
 // The root goes first, so its children land at base 0 and a byte's class is
 // its slot from idle. A node without children gets `leafBase(own record)`.
 // `withLastThrough`: whether to work out lastThrough, which only the
@@ -203,17 +201,49 @@ SimpLex::Engine::Layout SimpLex::Engine::LayOut(const Keys& keys, unsigned int c
   std::vector<std::uint32_t> childBegins;
   for (std::size_t at = 0; at < layout.order.size(); ++at) {
     const Laid node = layout.order[at];
-    bool stopsOpen = false;  // a record stops here without completing: the node stays pending
-    const std::uint32_t begin = EndingHere(keys, node, layout, withLastThrough, stopsOpen);
+    std::uint32_t begin = node.begin;
+    bool stopsOpen = false;     // a record stops here without completing: the node stays pending
+    std::uint32_t through = 0;  // the largest index among the records longer than the node's depth
+    for (; begin < node.end && keys.Length(begin) == node.depth; ++begin) {
+      if (keys.complete[begin] != 0) {
+        layout.ownOf[node.slot] = std::min(layout.ownOf[node.slot], keys.record[begin]);
+      } else {
+        stopsOpen = true;
+        through = std::max(through, keys.record[begin]);
+      }
+    }
+    if (withLastThrough) {
+      for (std::uint32_t i = begin; i < node.end; ++i) through = std::max(through, keys.record[i]);
+      layout.lastThrough[node.slot] = through;
+    }
     if (begin == node.end) {
       // Pending without children (every character fails here, and base 0
       // finds only the root's children, never one of this node), or a leaf.
       slots[node.slot].base = stopsOpen ? 0 : leafBase(layout.ownOf[node.slot]);
       continue;
     }
-    ChildrenOf(keys, node, begin, childClasses, childBegins);
+    childClasses.clear();
+    childBegins.clear();
+    for (std::uint32_t i = begin; i < node.end; ++i) {
+      const std::uint8_t byteClass = keys.At(i, node.depth);
+      if (childClasses.empty() || childClasses.back() != byteClass) {
+        childClasses.push_back(byteClass);
+        childBegins.push_back(i);
+      }
+    }
+    childBegins.push_back(node.end);
+
     while (!isFree(lowFree)) ++lowFree;
-    const std::size_t base = FreeBase(isFree, lowFree, highest, childClasses);
+    const std::size_t lowest = childClasses[0];
+    std::size_t slot = std::max(lowFree, lowest);
+    while (!isFree(slot)) ++slot;
+    std::size_t base = slot - lowest;
+    for (std::size_t c = 1; c < childClasses.size(); ++c) {
+      if (!isFree(base + childClasses[c])) {
+        base = highest + 1 - std::min(highest + 1, lowest);
+        break;
+      }
+    }
     size = std::max(size, base + classes);
     CheckTableLimit(size);
     if (size > slots.size()) {
@@ -239,62 +269,6 @@ SimpLex::Engine::Layout SimpLex::Engine::LayOut(const Keys& keys, unsigned int c
     layout.lastThrough.shrink_to_fit();
   }
   return layout;
-}
-
-// LayOut's first step at `node`: the records that end at its depth come
-// first in its range; it completes the smallest-indexed of those that
-// complete there (ownOf), and `stopsOpen` says whether one stops there
-// without completing. Records lastThrough when asked. Returns where the
-// records that go on begin.
-std::uint32_t SimpLex::Engine::EndingHere(const Keys& keys, const Laid& node, Layout& layout,
-                                          bool withLastThrough, bool& stopsOpen) {
-  std::uint32_t begin = node.begin;
-  std::uint32_t through = 0;  // the largest index among the records longer than the node's depth
-  for (; begin < node.end && keys.Length(begin) == node.depth; ++begin) {
-    if (keys.complete[begin] != 0) {
-      layout.ownOf[node.slot] = std::min(layout.ownOf[node.slot], keys.record[begin]);
-    } else {
-      stopsOpen = true;
-      through = std::max(through, keys.record[begin]);
-    }
-  }
-  if (withLastThrough) {
-    for (std::uint32_t i = begin; i < node.end; ++i) through = std::max(through, keys.record[i]);
-    layout.lastThrough[node.slot] = through;
-  }
-  return begin;
-}
-
-// The classes of `node`'s children, in order, and where each one's records
-// begin in [begin, node.end), with node.end after the last.
-void SimpLex::Engine::ChildrenOf(const Keys& keys, const Laid& node, std::uint32_t begin,
-                                 std::vector<std::uint8_t>& classes, std::vector<std::uint32_t>& begins) {
-  classes.clear();
-  begins.clear();
-  for (std::uint32_t i = begin; i < node.end; ++i) {
-    const std::uint8_t byteClass = keys.At(i, node.depth);
-    if (classes.empty() || classes.back() != byteClass) {
-      classes.push_back(byteClass);
-      begins.push_back(i);
-    }
-  }
-  begins.push_back(node.end);
-}
-
-// A base at which the first child class lands on the first free slot from
-// `lowFree` (itself free) up; if another child's slot is taken there, the
-// base past `highest`, the highest slot taken, where all are free.
-template <class IsFree>
-std::size_t SimpLex::Engine::FreeBase(const IsFree& isFree, std::size_t lowFree, std::size_t highest,
-                                      const std::vector<std::uint8_t>& classes) {
-  const std::size_t lowest = classes[0];
-  std::size_t slot = std::max(lowFree, lowest);
-  while (!isFree(slot)) ++slot;
-  std::size_t base = slot - lowest;
-  for (std::size_t c = 1; c < classes.size(); ++c) {
-    if (!isFree(base + classes[c])) return highest + 1 - std::min(highest + 1, lowest);
-  }
-  return base;
 }
 
 SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)

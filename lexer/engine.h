@@ -448,13 +448,6 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   static std::size_t TrieNodes(const Keys& keys);
   template <class LeafBase>
   static Layout LayOut(const Keys& keys, unsigned int classes, LeafBase leafBase, bool withLastThrough);
-  static std::uint32_t EndingHere(const Keys& keys, const Laid& node, Layout& layout, bool withLastThrough,
-                                  bool& stopsOpen);
-  static void ChildrenOf(const Keys& keys, const Laid& node, std::uint32_t begin,
-                         std::vector<std::uint8_t>& classes, std::vector<std::uint32_t>& begins);
-  template <class IsFree>
-  static std::size_t FreeBase(const IsFree& isFree, std::size_t lowFree, std::size_t highest,
-                              const std::vector<std::uint8_t>& classes);
   void DescribeNodes(const std::vector<Laid>& order, const std::vector<std::uint32_t>& sorted,
                      const std::vector<std::uint32_t>& ownOf);
   void FindStarts();
