@@ -365,9 +365,9 @@ void SimpLex::Engine::DescribeNodes(const std::vector<Laid>& order, const std::v
       info.jump = up.jump;
       jumpFull[slot] = 0;
       if (jumpFull[parent] != 0) {
-        const std::uint32_t next = static_cast<std::uint32_t>(slots[up.jump].base) + byteClass;
-        if (slots[next].check == up.jump && slots[next].base >= 0) {
-          info.jump = next;
+        const Transition step = Follow(slots.data(), slots[up.jump].base, byteClass);
+        if (step.slot.check == up.jump && step.slot.base >= 0) {
+          info.jump = step.next;
           jumpFull[slot] = 1;
         }
       }
@@ -407,7 +407,7 @@ void SimpLex::Engine::MapPaths(const Texts& texts) {
     std::uint32_t slot = kRoot;
     const std::uint32_t deepest = std::min(texts.lengths[i] - (texts.lengths[i] != 0), texts.reach[i]);
     for (std::uint32_t k = 1; k <= deepest; ++k) {
-      slot = static_cast<std::uint32_t>(slots[slot].base) + classOf[texts.chars[i][k - 1]];
+      slot = Follow(slots.data(), slots[slot].base, classOf[texts.chars[i][k - 1]]).next;
       if (firstOf[slot] == i) pathNodes[pathStart[i] + k] = slot;
     }
   }
@@ -464,7 +464,7 @@ void SimpLex::Engine::BuildReverse(const Texts& texts, unsigned int classes) {
     const std::uint32_t node = layout.order[at].slot;
     reverse.best[node] = layout.ownOf[node] != kNone ? layout.ownOf[node] : reverse.best[reverse.fail[node]];
   }
-  window.assign(std::max<std::size_t>(kWindow, longest), kNone);
+  scratch.window.assign(std::max<std::size_t>(kWindow, longest), kNone);
 }
 
 SimpLex::Engine::Engine(InOrder known, std::uint64_t gen)
@@ -476,7 +476,7 @@ SimpLex::Engine::Engine(InOrder known, std::uint64_t gen)
       startCount(0),
       startBytes() {}
 
-const SimpLex::Engine* SimpLex::Engine::Rebuild(SimpLex& lexer) {
+SimpLex::Engine* SimpLex::Engine::Rebuild(SimpLex& lexer) {
   const CVArray& patterns = lexer.mPatterns;
   const std::uint32_t count = patterns.Count();
   if (count == 0) {
@@ -500,17 +500,17 @@ const SimpLex::Engine* SimpLex::Engine::Rebuild(SimpLex& lexer) {
 }
 
 void SimpLex::Engine::CheckRecords(const SimpLex& lexer, bool atEnd) {
-  const Engine* engine = lexer.mEngine;
+  Engine* engine = lexer.mEngine;
   const std::uint32_t count = lexer.mPatterns.Count();
   if (engine == nullptr || engine->count != count || engine->built.size() != count) return;
-  ++engine->checkPoints;
+  ++engine->scratch.checkPoints;
   // A short list whole, a long one a record at a time.
   std::uint32_t compared = 1;
-  if (count <= kCheckedWhole || (atEnd && engine->checkPoints >= count)) {
+  if (count <= kCheckedWhole || (atEnd && engine->scratch.checkPoints >= count)) {
     compared = count;
-    engine->checkPoints = 0;
+    engine->scratch.checkPoints = 0;
   }
-  std::uint32_t i = engine->checkNext < count ? engine->checkNext : 0;
+  std::uint32_t i = engine->scratch.checkNext < count ? engine->scratch.checkNext : 0;
   for (std::uint32_t k = 0; k < compared; ++k, i = i + 1 == count ? 0 : i + 1) {
     const Pattern* record = static_cast<const Pattern*>(lexer.mPatterns.Get(i));
     const Built& was = engine->built[i];
@@ -521,6 +521,6 @@ void SimpLex::Engine::CheckRecords(const SimpLex& lexer, bool atEnd) {
                  static_cast<unsigned int>(i));
     std::abort();
   }
-  engine->checkNext = i;
-  engine->checkWait = count <= kCheckedWhole ? 0 : kCheckEvery - 1;
+  engine->scratch.checkNext = i;
+  engine->scratch.checkWait = count <= kCheckedWhole ? 0 : kCheckEvery - 1;
 }

@@ -30,9 +30,6 @@
 #include <cstddef>  // std::size_t
 #include <cstdint>  // std::uint8_t, std::int32_t, std::uint32_t, std::uint64_t
 
-#if defined(__SSE2__) && defined(__GNUC__)
-#include <emmintrin.h>  // the search for the bytes that begin a pattern
-#endif
 #include <vector>
 
 #include "tevrin/lexer.h"
@@ -63,6 +60,12 @@ inline std::uint64_t gTevrinLexerReadAgain = 0;
 #define TEVRIN_LEXER_READ_AGAIN(count) static_cast<void>(0)
 #endif
 
+#if defined(__GNUC__)
+#define TEVRIN_ALWAYS_INLINE [[gnu::always_inline]] inline
+#else
+#define TEVRIN_ALWAYS_INLINE inline
+#endif
+
 class TEVRIN_NO_EXPORT SimpLex::Engine {
  public:
   /// No node, no record.
@@ -78,22 +81,25 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// `check` kNone. A child without children of its own (a pattern that is no
   /// other's prefix) has `base` = ~record, the record that completes there.
   ///
-  /// The transition step, `next = base + class; slots[next].check == node`,
-  /// is written out in each loop that takes it: Input(char) (one step from
-  /// the remembered node), Scan::Mismatch (the step after a jump), and the
-  /// scan's RunEngine (positions across held and given characters),
-  /// RunGiven (pointers into the given ones, an output check after each
-  /// token) and RunIdleItems (a walk per start position, no jump). They are
-  /// copies because each keeps a different state in registers around the
-  /// step and a call or a shared loop would put it back in memory, on the
-  /// paths that decide the lexer's speed. The differential tests (Input
-  /// against the step-by-step model by character and by buffer), the Scan
-  /// tests and the lexer fuzz target, which drive every one of them from
-  /// every state the model reaches, keep them equal.
   struct Slot {
     std::int32_t base;
     std::uint32_t check;
   };
+
+  /// The transition step of both tries, the one every loop takes: from a
+  /// node whose base is `base`, by a byte of class `byteClass`, the slot
+  /// `next` that would hold the child and what it holds (`slot`); the child
+  /// exists when slot.check names the node. Always inlined, so that each
+  /// loop keeps its own state in registers around it.
+  struct Transition {
+    std::uint32_t next;
+    Slot slot;
+  };
+  TEVRIN_ALWAYS_INLINE static Transition Follow(const Slot* slots, std::int32_t base,
+                                                std::uint8_t byteClass) {
+    const std::uint32_t next = static_cast<std::uint32_t>(base) + byteClass;
+    return Transition{next, slots[next]};
+  }
 
   /// What a mismatch at a node with children needs: only what the scan
   /// cannot take from elsewhere (a node's depth is the characters matched,
@@ -135,8 +141,8 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// which the plain procedure serves (the verdict kept until the list
   /// changes). On an allocation failure the exception reaches the caller and
   /// the lexer is unchanged.
-  static const Engine* ForList(SimpLex& lexer) {
-    const Engine* engine = lexer.mEngine;
+  static Engine* ForList(SimpLex& lexer) {
+    Engine* engine = lexer.mEngine;
     const std::uint32_t count = lexer.mPatterns.Count();
     CheckUnchanged(lexer);
     // An empty list has no engine: its characters pass through without a
@@ -148,7 +154,7 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
     return Rebuild(lexer);
   }
   /// ForList's build, out of line.
-  static const Engine* Rebuild(SimpLex& lexer);
+  static Engine* Rebuild(SimpLex& lexer);
   /// In a debug build, aborts with a message when the lexer's engine counts
   /// as current (its count is the list's) but a record no longer holds the
   /// text it was built from: a change PatternsChanged() did not announce.
@@ -166,9 +172,9 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// records' texts, so an engine copied with them still passes.)
   static void CheckUnchanged(const SimpLex& lexer) {
     if (TEVRIN_LEXER_CHECKS_CHANGES) {
-      const Engine* const engine = lexer.mEngine;
-      if (engine != nullptr && engine->checkWait != 0) {
-        --engine->checkWait;
+      Engine* const engine = lexer.mEngine;
+      if (engine != nullptr && engine->scratch.checkWait != 0) {
+        --engine->scratch.checkWait;
         return;
       }
       CheckRecords(lexer, false);
@@ -215,6 +221,11 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
     else if (engine->ordered != kNone && engine->ordered != records)
       engine->ordered = kNone;
   }
+  /// Leaves `lexer` idle: no partial match, the first pattern next.
+  static void GoIdle(SimpLex& lexer) {
+    lexer.mPatternIndex = 0;
+    lexer.mMatched = 0;
+  }
   /// After AddPattern or AddPatterns made the list `records` long: `engine`
   /// (may be null) no longer describes it, and knows it in length order
   /// only when it was so before.
@@ -232,81 +243,27 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   }
   /// The length of record `index` when the engine was built.
   std::uint32_t Length(std::uint32_t index) const { return pathStart[index + 1] - pathStart[index]; }
-  /// Where a scan's results go (lexer.cpp): the lexer's Output operations,
+  /// Where a scan's results go (emitters.h): the lexer's Output operations,
   /// a batch of items for Scan's sink, or nowhere (a silent run that only
   /// learns how far a scan read).
   class Outputs;
   class Items;
   class Dry;
   /// One Input, Flush, Scan or Finish working through its characters
-  /// (lexer.cpp), sending its results to an Outputs, an Items or a Dry.
+  /// (forward_scan.h), sending its results to an Outputs, an Items or a Dry.
   template <class Emit>
-  class Scan;
-  using OutputScan = Scan<Outputs>;
-  /// SimpLex::ScanBatch and SimpLex::FinishBatch (lexer.cpp).
+  class ForwardScan;
+  using OutputForwardScan = ForwardScan<Outputs>;
+  /// SimpLex::ScanBatch and SimpLex::FinishBatch (simplex.cpp).
   static std::size_t ScanItems(SimpLex& lexer, const char* text, std::size_t length, ScanCursor& cursor,
                                ScanItem* items);
   static std::size_t FinishItems(SimpLex& lexer, ScanCursor& cursor, ScanItem* items);
   static void Advance(ScanCursor& cursor, const char* held, std::size_t heldLength, std::size_t stop,
                       std::size_t length);
 
-  /// Finds, from idle, the next position where a pattern may begin: the
-  /// bytes before it pass through. Made once per scan, so that what it
-  /// compares with stays in registers. A position qualifies by its byte and
-  /// the next (startPairs), or by its byte alone when it is the last: a
-  /// common first byte whose pattern rarely follows costs no walk. Up to
-  /// kVectorStarts first bytes are found 16 at a time where the compiler
-  /// offers SSE2, their pairs then checked; more go byte by byte through
-  /// the pairs.
-  class StartSearch {
-   public:
-    explicit StartSearch(const Engine& engine)
-        : mStartsPattern(engine.startsPattern), mStartPairs(engine.startPairs.data()) {
-#if defined(__SSE2__) && defined(__GNUC__)
-      // With no byte to look for (every pattern begins with NUL, which never
-      // matches) the vectors would look for NUL: the table finds none.
-      mVector = engine.startCount != 0 && engine.startCount <= kVectorStarts;
-      for (unsigned int i = 0; i < kVectorStarts; ++i)
-        mWanted[i] = _mm_set1_epi8(static_cast<char>(engine.startBytes[i]));
-#endif
-    }
-    /// The first of the bytes [p, end) that begins a pattern, or `end`.
-    const unsigned char* Next(const unsigned char* p, const unsigned char* end) const {
-#if defined(__SSE2__) && defined(__GNUC__)
-      if (mVector) {
-        for (; end - p >= 16; p += 16) {
-          const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-          __m128i found = _mm_cmpeq_epi8(bytes, mWanted[0]);
-          for (unsigned int i = 1; i < kVectorStarts; ++i)
-            found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, mWanted[i]));
-          // Every bit stands before the block's end, so before `end`.
-          for (unsigned int mask = static_cast<unsigned int>(_mm_movemask_epi8(found)); mask != 0;
-               mask &= mask - 1) {
-            const unsigned char* const at = p + __builtin_ctz(mask);
-            if (end - at < 2 || PairBegins(at)) return at;
-          }
-        }
-      }
-#endif
-      for (; end - p >= 2; ++p)
-        if (mStartsPattern[*p] && PairBegins(p)) return p;
-      if (p != end && !mStartsPattern[*p]) ++p;
-      return p;
-    }
-
-   private:
-    bool PairBegins(const unsigned char* at) const {
-      const unsigned int pair = at[0] | static_cast<unsigned int>(at[1]) << 8;
-      return (mStartPairs[pair >> 6] >> (pair & 63)) & 1;
-    }
-
-    const bool* mStartsPattern;
-    const std::uint64_t* mStartPairs;
-#if defined(__SSE2__) && defined(__GNUC__)
-    bool mVector;
-    __m128i mWanted[kVectorStarts];
-#endif
-  };
+  /// Finds, from idle, the next position where a pattern may begin
+  /// (start_search.h).
+  class StartSearch;
 
   /// Distinguishes this engine from every earlier engine of the same lexer,
   /// even one that had the same address: an outer Input or Flush compares it
@@ -343,7 +300,7 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   std::vector<std::uint32_t> firstOf;
   /// By slot, for the nodes with children: the largest index among the
   /// records whose texts are longer than the node's depth (kept apart from
-  /// Node, since only Flush reads it; see Scan::FlushCall).
+  /// Node, since only Flush reads it; see ForwardScan::FlushCall).
   std::vector<std::uint32_t> lastThrough;
   /// Per record, its first entry in pathNodes; one more entry ends the last.
   std::vector<std::uint32_t> pathStart;
@@ -357,18 +314,11 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
     std::uint32_t length;
   };
   std::vector<Built> built;
-  /// CheckRecords' place: the next record it compares, the comparisons
-  /// since it last compared every record, and the check points that
-  /// CheckUnchanged lets pass before the next comparison.
-  mutable std::uint32_t checkNext = 0;
-  mutable std::uint64_t checkPoints = 0;
-  mutable std::uint32_t checkWait = 0;
-
   /// By slot, for the forward trie's nodes: the failure link (the node of
   /// the longest proper suffix of the node's text that is a node too) and
   /// the depth. Run over the last characters of a text, they give its
   /// suffixes that a longer pattern may still continue: the positions where
-  /// a scan from idle would end the call pending (Scan::PendingSuffix).
+  /// a scan from idle would end the call pending (ForwardScan::PendingSuffix).
   struct Suffix {
     std::uint32_t fail;
     std::uint32_t depth;
@@ -387,83 +337,103 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   } reverse;
   /// The longest text's length.
   std::uint32_t longest = 0;
-  /// The backward pass's scratch: per position of a window, the record of
-  /// the longest pattern that starts there. At least the longest text's
-  /// length of positions, so that a window's pass reads at most twice its
-  /// length. A call back into the lexer from an Output override may fill it
-  /// anew; `windowFills` counts the fills, so that the outer pass sees that.
+  /// The backward pass's window: at least the longest text's length of
+  /// positions (kWindow, or that length when it is more).
   static constexpr std::size_t kWindow = 4096;
-  mutable std::vector<std::uint32_t> window;
-  mutable std::uint64_t windowFills = 0;
-  /// The window's positions [windowFrom, windowUntil) of a text that ends at
-  /// windowEnd, for Scan's batches, which take the window on where the batch
-  /// before stopped in it; null between calls.
-  mutable const unsigned char* windowFrom = nullptr;
-  mutable const unsigned char* windowUntil = nullptr;
-  mutable const unsigned char* windowEnd = nullptr;
   /// Where a scan from idle would end a call pending: node `node` for the
   /// characters [at, size) of a text of `size` positions, which are a
   /// proper prefix of a longer pattern. (kRoot, size) when no suffix is.
-  /// `windowPending` keeps the next one of the window's text for Scan's
-  /// batches, as an offset from windowFrom.
+  /// Scratch::windowPending keeps the next one of the window's text for
+  /// Scan's batches, as an offset from windowFrom.
   struct PendingSuffix {
     std::uint32_t node;
     std::size_t at;
   };
-  mutable PendingSuffix windowPending{kRoot, 0};
-  /// When the window holds held characters' positions (Scan::RunDecidedHeld):
-  /// the address in the held text of its first position, and of that text's
-  /// end (null otherwise); windowEnd is then the given characters' end.
-  mutable const unsigned char* windowHeldFrom = nullptr;
-  mutable const unsigned char* windowHeldEnd = nullptr;
-  /// Where Finish's settling of held characters (Scan::SettleDecided)
-  /// stopped when its batch filled: the end of the characters left, in the
-  /// text they are read from, how many positions the settling spans, its
-  /// next pending suffix and the fill of the window it left; settleEnd is
-  /// null otherwise. The next batch of the same Finish goes on from there.
-  mutable const char* settleEnd = nullptr;
-  mutable std::size_t settleLength = 0;
-  mutable PendingSuffix settlePending{kRoot, 0};
-  mutable std::uint64_t settleFills = 0;
 
-  /// Scans that keep the engine alive across their outputs, to run again
-  /// over their text with it (the backward pass's DryReached, Flush's
-  /// settling of the held characters), and whether the lexer has let go of
-  /// it meanwhile. Not copied with the engine.
-  struct Pins {
-    unsigned int count = 0;
-    bool retired = false;
-    Pins() = default;
-    Pins(const Pins&) {}
-    Pins& operator=(const Pins&) { return *this; }
+  /// What the calls on this engine write: the backward pass's window and
+  /// where Scan's and Finish's batches stopped in it, the scans that pin the
+  /// engine, the state Input(char) remembers and the debug check's place.
+  /// The tables above (classOf to longest) are the automaton, written by the
+  /// build only; a copy of the engine copies them and starts its scratch as
+  /// a copy of this one, without the pins. So the scans take the engine
+  /// without const: they write its scratch, never its tables.
+  struct Scratch {
+    /// The backward pass's scratch: per position of a window, the record of
+    /// the longest pattern that starts there. At least the longest text's
+    /// length of positions, so that a window's pass reads at most twice its
+    /// length. A call back into the lexer from an Output override may fill it
+    /// anew; `windowFills` counts the fills, so that the outer pass sees that.
+    std::vector<std::uint32_t> window;
+    std::uint64_t windowFills = 0;
+    /// The window's positions [windowFrom, windowUntil) of a text that ends at
+    /// windowEnd, for Scan's batches, which take the window on where the batch
+    /// before stopped in it; null between calls.
+    const unsigned char* windowFrom = nullptr;
+    const unsigned char* windowUntil = nullptr;
+    const unsigned char* windowEnd = nullptr;
+    PendingSuffix windowPending{kRoot, 0};
+    /// When the window holds held characters' positions (ForwardScan::RunDecidedHeld):
+    /// the address in the held text of its first position, and of that text's
+    /// end (null otherwise); windowEnd is then the given characters' end.
+    const unsigned char* windowHeldFrom = nullptr;
+    const unsigned char* windowHeldEnd = nullptr;
+    /// Where Finish's settling of held characters (ForwardScan::SettleDecided)
+    /// stopped when its batch filled: the end of the characters left, in the
+    /// text they are read from, how many positions the settling spans, its
+    /// next pending suffix and the fill of the window it left; settleEnd is
+    /// null otherwise. The next batch of the same Finish goes on from there.
+    const char* settleEnd = nullptr;
+    std::size_t settleLength = 0;
+    PendingSuffix settlePending{kRoot, 0};
+    std::uint64_t settleFills = 0;
+
+    /// Scans that keep the engine alive across their outputs, to run again
+    /// over their text with it (the backward pass's DryReached, Flush's
+    /// settling of the held characters), and whether the lexer has let go of
+    /// it meanwhile. Not copied with the engine.
+    struct Pins {
+      unsigned int count = 0;
+      bool retired = false;
+      Pins() = default;
+      Pins(const Pins&) {}
+      Pins& operator=(const Pins&) { return *this; }
+    };
+    Pins pins;
+    /// The last pending state written and its node and base: Input(char) finds
+    /// the node of the state the previous call left without the lookup through
+    /// pathStart and pathNodes, whose loads would chain from call to call.
+    /// (index, matched) names a node only when it is the node's pending state,
+    /// so the pair stays right for the engine's lifetime whatever wrote it.
+    struct Remembered {
+      std::uint32_t index = kNone;
+      std::uint32_t matched = 0;
+      std::uint32_t node = kRoot;
+      std::int32_t base = 0;
+    } remembered;
+
+    /// CheckRecords' place: the next record it compares, the comparisons
+    /// since it last compared every record, and the check points that
+    /// CheckUnchanged lets pass before the next comparison.
+    std::uint32_t checkNext = 0;
+    std::uint64_t checkPoints = 0;
+    std::uint32_t checkWait = 0;
   };
-  mutable Pins pins;
+  Scratch scratch;
   /// Frees `engine` (may be null), or leaves that to the last scan that
   /// pins it.
-  static void Retire(const Engine* engine) {
+  static void Retire(Engine* engine) {
     if (engine == nullptr) return;
-    if (engine->pins.count != 0)
-      engine->pins.retired = true;
+    if (engine->scratch.pins.count != 0)
+      engine->scratch.pins.retired = true;
     else
       delete engine;
   }
 
-  /// The last pending state written and its node and base: Input(char) finds
-  /// the node of the state the previous call left without the lookup through
-  /// pathStart and pathNodes, whose loads would chain from call to call.
-  /// (index, matched) names a node only when it is the node's pending state,
-  /// so the pair stays right for the engine's lifetime whatever wrote it.
-  mutable struct Remembered {
-    std::uint32_t index = kNone;
-    std::uint32_t matched = 0;
-    std::uint32_t node = kRoot;
-    std::int32_t base = 0;
-  } remembered;
-  void Remember(std::uint32_t index, std::uint32_t matched, std::uint32_t node, std::int32_t base) const {
-    remembered.index = index;
-    remembered.matched = matched;
-    remembered.node = node;
-    remembered.base = base;
+  void Remember(std::uint32_t index, std::uint32_t matched, std::uint32_t node, std::int32_t base) {
+    scratch.remembered.index = index;
+    scratch.remembered.matched = matched;
+    scratch.remembered.node = node;
+    scratch.remembered.base = base;
   }
 
  private:
@@ -490,8 +460,8 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   static std::uint32_t ChildOf(const std::vector<Slot>& slots, std::uint32_t node, std::uint8_t byteClass) {
     const std::int32_t base = slots[node].base;
     if (base < 0) return kNone;
-    const std::uint32_t child = static_cast<std::uint32_t>(base) + byteClass;
-    return slots[child].check == node ? child : kNone;
+    const Transition step = Follow(slots.data(), base, byteClass);
+    return step.slot.check == node ? step.next : kNone;
   }
 };
 

@@ -54,45 +54,21 @@
 /// left pending, and goes on with the patterns the lexer now has. An
 /// exception from an override leaves the state that the override saw.
 ///
-/// Cost: the patterns are matched all at once by an engine built from them
-/// (a trie of the texts laid out as a double array over byte classes, with
-/// what each node does when the next character continues no pattern). The
-/// first Input or Flush after patterns were added builds it, once for any
-/// number of them, in time and memory linear in their total length (with a
-/// sort of the patterns), so adding patterns costs no more than keeping the
-/// list in order. Otherwise Input, Flush, Scan and Finish allocate nothing and
-/// take amortised constant time per character, whatever the number and length
-/// of the patterns, except where a candidate that held characters back fails
-/// and what remains of them after the first output (a shorter pattern that
-/// completes, or the first held character passed through) begins no pattern:
-/// they are lexed again into further outputs, and read again after each, at
-/// most the longest pattern's length of them per output, so that Input(char)'s
-/// work per character stays proportional to that length, never to its square.
-/// The single pattern (xy)^m z over ((xy)^m e)*, which makes no token, is such
-/// a case. The buffer form and Scan count what they read again, and once it
-/// is more than 16 times what they moved past (plus 64 characters) they
-/// hand the next window of the text to a backward pass:
-/// the window is read from right to left with an automaton of the reversed
-/// texts, which gives for every position the longest pattern that starts
-/// there, the suffixes of the text that a longer pattern may still continue
-/// (where the call ends holding a match) come from the trie's failure links
-/// run over its last longest-pattern's length, and a walk from left to right
-/// follows those answers. This covers the characters held from before the
-/// call as well as the given ones, so that their work is linear in the held
-/// and given characters, whatever the patterns; Flush and Finish settle the
-/// held characters in one such pass. A state that input alone does not
-/// reach (written by a derived class, or left by AddPattern while a match
-/// was pending) is stepped by trying the patterns one by one, as the held
-/// characters are given back, until the lexer is next idle. The engine
-/// takes 40 bytes per slot of its table, that is per node of the trie (at
-/// most one per pattern character, plus the root) and per slot left free
-/// between them (a fraction of a percent for word lists), 16 bytes per slot
-/// of the reversed texts' table, 4 bytes per pattern character and per
-/// pattern, and 4 bytes per character of the backward pass's window (4,096
-/// characters, or the longest pattern's length if that is more): about
-/// 250 KiB for 1,000 keywords of 1 to 14 characters, 30 MiB for 100,000
-/// random words of 3 to 12 letters; building it takes about twice that at
-/// its peak.
+/// Cost: the first Input, Flush, Scan or Finish after patterns were added
+/// builds an engine from them, once for any number of them, in time and
+/// memory linear in their total length (with a sort); that build is the only
+/// allocation those calls make, about 56 bytes per pattern character (250 KiB
+/// for 1,000 keywords), twice that at its peak. Otherwise the buffer form,
+/// Scan, Flush and Finish take time linear in the characters held from before
+/// the call and those given, whatever the patterns, and Input(char) amortised
+/// constant time per character, except where a candidate that held characters
+/// back fails and the rest begins no pattern: that rest is read again, at
+/// most the longest pattern's length of characters per output. A state that
+/// input alone does not reach (written by a derived class, or left by
+/// AddPattern while a match was pending) is stepped by trying the patterns one
+/// by one until the lexer is next idle. The limits on the list that the
+/// build accepts are under Input. The guide's "What it costs" explains the
+/// engine.
 class TEVRIN_EXPORT SimpLex {
  public:
   /// One registered pattern: a plain record made with `new` by AddPattern and
