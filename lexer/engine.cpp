@@ -272,7 +272,18 @@ SimpLex::Engine::Layout SimpLex::Engine::LayOut(const Keys& keys, unsigned int c
 }
 
 SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
-    : generation(gen), count(patterns.Count()), classOf(), startsPattern(), startCount(0), startBytes() {
+    : generation(gen),
+      count(patterns.Count()),
+      classOf(),
+      startsPattern(),
+      startCount(0),
+      startBytes(),
+      pairCount(0),
+      pairFirst(),
+      pairSecond(),
+      pairAny(),
+      pairNode(kNone),
+      pairThird(256) {
   CheckListLimits(patterns);
   const Texts texts = ReadTexts(patterns);
   pathStart.assign(std::size_t{count} + 1, 0);
@@ -309,7 +320,13 @@ SimpLex::Engine::Engine(OutOfOrder verdict, std::uint64_t gen)
       classOf(),
       startsPattern(),
       startCount(0),
-      startBytes() {}
+      startBytes(),
+      pairCount(0),
+      pairFirst(),
+      pairSecond(),
+      pairAny(),
+      pairNode(kNone),
+      pairThird(256) {}
 
 // Byte classes: the bytes that input can match in some pattern, numbered
 // from 1 in byte order; every other byte shares class 0, on which nothing
@@ -387,17 +404,43 @@ void SimpLex::Engine::FindStarts() {
   }
   for (unsigned int i = startCount; i != 0 && i < kVectorStarts; ++i) startBytes[i] = startBytes[i - 1];
   startPairs.assign(1024, 0);
+  const auto listPair = [this](unsigned int first, unsigned int second, bool any) {
+    if (pairCount < kVectorPairs) {
+      pairFirst[pairCount] = static_cast<unsigned char>(first);
+      pairSecond[pairCount] = static_cast<unsigned char>(second);
+      pairAny[pairCount] = any;
+    }
+    ++pairCount;
+  };
   for (unsigned int first = 1; first < 256; ++first) {
     if (!startsPattern[first]) continue;
     const std::uint32_t node = classOf[first];
     // A pattern of this one character completes whatever follows.
     const bool alone = slots[node].base < 0 || nodes[node].failRecord != kNone;
+    if (alone) listPair(first, 0, true);
     for (unsigned int second = 0; second < 256; ++second) {
       if (!alone && (classOf[second] == 0 || ChildOf(slots, node, classOf[second]) == kNone)) continue;
       const unsigned int pair = first | second << 8;
       startPairs[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+      if (!alone) listPair(first, second, false);
     }
   }
+  for (unsigned int i = pairCount; i != 0 && i < kVectorPairs; ++i) {
+    pairFirst[i] = pairFirst[i - 1];
+    pairSecond[i] = pairSecond[i - 1];
+    pairAny[i] = pairAny[i - 1];
+  }
+  if (pairCount != 1 || pairAny[0]) return;
+  pairNode = ChildOf(slots, classOf[pairFirst[0]], classOf[pairSecond[0]]);
+  if (slots[pairNode].base < 0 || nodes[pairNode].failRecord != kNone) return;
+  unsigned int thirds = 0;
+  unsigned int third = 256;
+  for (unsigned int byte = 1; byte < 256; ++byte) {
+    if (classOf[byte] == 0 || ChildOf(slots, pairNode, classOf[byte]) == kNone) continue;
+    ++thirds;
+    third = byte;
+  }
+  if (thirds == 1) pairThird = third;
 }
 
 // The pending node of each (record, length) that names one.
@@ -474,7 +517,13 @@ SimpLex::Engine::Engine(InOrder known, std::uint64_t gen)
       classOf(),
       startsPattern(),
       startCount(0),
-      startBytes() {}
+      startBytes(),
+      pairCount(0),
+      pairFirst(),
+      pairSecond(),
+      pairAny(),
+      pairNode(kNone),
+      pairThird(256) {}
 
 SimpLex::Engine* SimpLex::Engine::Rebuild(SimpLex& lexer) {
   const CVArray& patterns = lexer.mPatterns;

@@ -75,6 +75,9 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   static constexpr std::uint32_t kRoot = 0;
   /// The most bytes beginning patterns that StartSearch compares directly.
   static constexpr unsigned int kVectorStarts = 3;
+  /// The most pairs of bytes beginning patterns that StartSearch compares
+  /// directly, both bytes at once.
+  static constexpr unsigned int kVectorPairs = 4;
 
   /// One slot of the double array. A node's children by class c sit at
   /// slot base + c and name it in `check`; a slot that no node owns has
@@ -293,6 +296,19 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// begin with that byte followed by that one, its first two characters,
   /// or its only one followed by any.
   std::vector<std::uint64_t> startPairs;
+  /// The same pairs as a list when there are at most kVectorPairs of them
+  /// (the last one repeated), a pattern of one character counted once as
+  /// its byte followed by any (pairAny); pairCount counts them all.
+  unsigned int pairCount;
+  unsigned char pairFirst[kVectorPairs];
+  unsigned char pairSecond[kVectorPairs];
+  bool pairAny[kVectorPairs];
+  /// When one pair alone begins every pattern and no pattern is one
+  /// character, the node those two bytes reach; else kNone.
+  std::uint32_t pairNode;
+  /// When besides every pattern is longer than two characters and their
+  /// third is one byte, that byte; else 256.
+  unsigned int pairThird;
   std::vector<Slot> slots;  ///< the double array; every node's base + any class is in range
   std::vector<Node> nodes;  ///< by slot; meaningful for the nodes with children
   /// By slot, for the nodes with children: mPatternIndex while pending

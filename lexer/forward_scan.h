@@ -648,6 +648,7 @@ class SimpLex::Engine::ForwardScan {
       const unsigned char* p = GivenAt(mPos);
       const unsigned char* run = p;  // the open run is [run, p)
       const StartSearch search(*engine);
+      const std::uint32_t pairNode = search.PairNode();
       std::ptrdiff_t credit = kAgainAllowed;  // see kAgainFactor
       if (engine->scratch.windowEnd == end && engine->scratch.windowFrom <= p &&
           p < engine->scratch.windowUntil) {
@@ -664,15 +665,23 @@ class SimpLex::Engine::ForwardScan {
         p = search.Next(p, end);
         if (p == end) break;
         // p begins a pattern: walk on from its child of the root, which is
-        // the slot of its class.
-        std::uint32_t node = classOf[*p];
+        // the slot of its class, or from the node of the one pair that
+        // begins every pattern, which p and the byte after it make.
+        std::uint32_t node;
+        const unsigned char* q;
+        if (pairNode != kNone && end - p >= 2) {
+          node = pairNode;
+          q = p + 2;
+        } else {
+          node = classOf[*p];
+          q = p + 1;
+        }
         std::int32_t base = slots[node].base;
-        const unsigned char* q = p + 1;
         std::uint32_t record;
         std::uint32_t length;
         if (base < 0) {
           record = static_cast<std::uint32_t>(~base);
-          length = 1;
+          length = static_cast<std::uint32_t>(q - p);
         } else {
           for (;;) {
             if (TEVRIN_UNLIKELY(q == end)) {
