@@ -282,7 +282,6 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
       pairFirst(),
       pairSecond(),
       pairAny(),
-      pairNode(kNone),
       pairThird(256) {
   CheckListLimits(patterns);
   const Texts texts = ReadTexts(patterns);
@@ -325,7 +324,6 @@ SimpLex::Engine::Engine(OutOfOrder verdict, std::uint64_t gen)
       pairFirst(),
       pairSecond(),
       pairAny(),
-      pairNode(kNone),
       pairThird(256) {}
 
 // Byte classes: the bytes that input can match in some pattern, numbered
@@ -430,8 +428,10 @@ void SimpLex::Engine::FindStarts() {
     pairSecond[i] = pairSecond[i - 1];
     pairAny[i] = pairAny[i - 1];
   }
+  // Three bytes begin every pattern when one pair does, no pattern is
+  // that pair, and the node it reaches has one child.
   if (pairCount != 1 || pairAny[0]) return;
-  pairNode = ChildOf(slots, classOf[pairFirst[0]], classOf[pairSecond[0]]);
+  const std::uint32_t pairNode = ChildOf(slots, classOf[pairFirst[0]], classOf[pairSecond[0]]);
   if (slots[pairNode].base < 0 || nodes[pairNode].failRecord != kNone) return;
   unsigned int thirds = 0;
   unsigned int third = 256;
@@ -522,7 +522,6 @@ SimpLex::Engine::Engine(InOrder known, std::uint64_t gen)
       pairFirst(),
       pairSecond(),
       pairAny(),
-      pairNode(kNone),
       pairThird(256) {}
 
 SimpLex::Engine* SimpLex::Engine::Rebuild(SimpLex& lexer) {

@@ -62,8 +62,13 @@ inline std::uint64_t gTevrinLexerReadAgain = 0;
 
 #if defined(__GNUC__)
 #define TEVRIN_ALWAYS_INLINE [[gnu::always_inline]] inline
+// A hot loop's own function at a cache line's start: out of line, so that
+// its code and its place in the line stay what they are whatever changes
+// around it.
+#define TEVRIN_LEXER_ALIGNED [[gnu::noinline, gnu::aligned(64)]]
 #else
 #define TEVRIN_ALWAYS_INLINE inline
+#define TEVRIN_LEXER_ALIGNED
 #endif
 
 class TEVRIN_NO_EXPORT SimpLex::Engine {
@@ -303,11 +308,8 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   unsigned char pairFirst[kVectorPairs];
   unsigned char pairSecond[kVectorPairs];
   bool pairAny[kVectorPairs];
-  /// When one pair alone begins every pattern and no pattern is one
-  /// character, the node those two bytes reach; else kNone.
-  std::uint32_t pairNode;
-  /// When besides every pattern is longer than two characters and their
-  /// third is one byte, that byte; else 256.
+  /// When every pattern begins with the same three bytes, the third (the
+  /// first two are the one pair listed); else 256.
   unsigned int pairThird;
   std::vector<Slot> slots;  ///< the double array; every node's base + any class is in range
   std::vector<Node> nodes;  ///< by slot; meaningful for the nodes with children

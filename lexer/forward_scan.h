@@ -225,13 +225,24 @@ class SimpLex::Engine::ForwardScan {
       if (lexer.mPatterns.Count() == 0) {
         // Noted once for each run of calls that find the list empty.
         NoteCount(lexer);
-        do lexer.Output(text[at++]);
-        while (at < length && lexer.mPatterns.Count() == 0);
+        at = PassThrough(lexer, text, at, length);
         continue;
       }
       Text given{nullptr, 0, text + at, length - at};
       at += Lex(lexer, emit, given) - given.heldLength;
     }
+  }
+
+  // Feed's characters from `at` while the list stays empty, each one
+  // output; returns where the list became not empty, or `length`. Out of
+  // line and aligned to a cache line, so that where its loop falls does
+  // not move with the code around it: inlined, this floor of Input(text,
+  // length) measured 0.76 to 1.0 of itself as unrelated code changed.
+  TEVRIN_LEXER_ALIGNED static std::size_t PassThrough(SimpLex& lexer, const char* text, std::size_t at,
+                                                      std::size_t length) {
+    do lexer.Output(text[at++]);
+    while (at < length && lexer.mPatterns.Count() == 0);
+    return at;
   }
 
   // Input(ch) at the pending `node` for (index, matched), where `ch`
@@ -636,7 +647,7 @@ class SimpLex::Engine::ForwardScan {
   // token or the end closes it.
   // Long for speed: one loop whose state lives in registers, the exits
   // named (Leave, Close, RunDecided); a call per branch would spill it.
-  Step RunIdleItems() {
+  TEVRIN_LEXER_ALIGNED Step RunIdleItems() {
     if constexpr (Emit::kIdleWalk) {
       Emit& emit = mEmit;
       Engine* const engine = mEngine;
@@ -648,7 +659,6 @@ class SimpLex::Engine::ForwardScan {
       const unsigned char* p = GivenAt(mPos);
       const unsigned char* run = p;  // the open run is [run, p)
       const StartSearch search(*engine);
-      const std::uint32_t pairNode = search.PairNode();
       std::ptrdiff_t credit = kAgainAllowed;  // see kAgainFactor
       if (engine->scratch.windowEnd == end && engine->scratch.windowFrom <= p &&
           p < engine->scratch.windowUntil) {
@@ -665,23 +675,15 @@ class SimpLex::Engine::ForwardScan {
         p = search.Next(p, end);
         if (p == end) break;
         // p begins a pattern: walk on from its child of the root, which is
-        // the slot of its class, or from the node of the one pair that
-        // begins every pattern, which p and the byte after it make.
-        std::uint32_t node;
-        const unsigned char* q;
-        if (pairNode != kNone && end - p >= 2) {
-          node = pairNode;
-          q = p + 2;
-        } else {
-          node = classOf[*p];
-          q = p + 1;
-        }
+        // the slot of its class.
+        std::uint32_t node = classOf[*p];
         std::int32_t base = slots[node].base;
+        const unsigned char* q = p + 1;
         std::uint32_t record;
         std::uint32_t length;
         if (base < 0) {
           record = static_cast<std::uint32_t>(~base);
-          length = static_cast<std::uint32_t>(q - p);
+          length = 1;
         } else {
           for (;;) {
             if (TEVRIN_UNLIKELY(q == end)) {
@@ -755,7 +757,7 @@ class SimpLex::Engine::ForwardScan {
   // Output override could change.
   // Long for speed: that loop's locals are its registers across every
   // output, which a split into calls would put back in memory.
-  Step RunGiven() {
+  TEVRIN_LEXER_ALIGNED Step RunGiven() {
     SimpLex& lexer = mLexer;
     Engine* const engine = mEngine;
     const std::uint64_t generation = mGeneration;

@@ -33,9 +33,7 @@
 class SimpLex::Engine::StartSearch {
  public:
   explicit StartSearch(const Engine& engine)
-      : mStartsPattern(engine.startsPattern),
-        mStartPairs(engine.startPairs.data()),
-        mPairNode(engine.pairNode) {
+      : mStartsPattern(engine.startsPattern), mStartPairs(engine.startPairs.data()) {
 #if TEVRIN_LEXER_VECTOR_SEARCH
     // With no byte to look for (every pattern begins with NUL, which never
     // matches) the vectors would look for NUL: the table finds none.
@@ -55,28 +53,20 @@ class SimpLex::Engine::StartSearch {
     mThird = _mm_set1_epi8(static_cast<char>(engine.pairThird));
 #endif
   }
-  /// When one pair of bytes begins every pattern, the node it reaches from
-  /// idle (where a walk from a position Next found with a byte after it may
-  /// go on two bytes in); else kNone.
-  std::uint32_t PairNode() const { return mPairNode; }
   /// The first of the bytes [p, end) that begins a pattern, or `end`.
   TEVRIN_ALWAYS_INLINE const unsigned char* Next(const unsigned char* p, const unsigned char* end) const {
 #if TEVRIN_LEXER_VECTOR_SEARCH
-    switch (mWay) {
-      case Way::kOneTriple:
-        if (NextTriple(p, end)) return p;
-        break;
-      case Way::kOnePair:
-        if (NextPair<1>(p, end)) return p;
-        break;
-      case Way::kPairs:
-        if (NextPair<kVectorPairs>(p, end)) return p;
-        break;
-      case Way::kFirsts:
-        if (NextFirst(p, end)) return p;
-        break;
-      case Way::kTable:
-        break;
+    // Tested in turn, not through a jump table: the table's way, taken by
+    // the larger sets, pays one predicted branch.
+    if (mWay == Way::kTable) {
+    } else if (mWay == Way::kOneTriple) {
+      if (NextTriple(p, end)) return p;
+    } else if (mWay == Way::kOnePair) {
+      if (NextPair<1>(p, end)) return p;
+    } else if (mWay == Way::kPairs) {
+      if (NextPair<kVectorPairs>(p, end)) return p;
+    } else if (NextFirst(p, end)) {
+      return p;
     }
 #endif
     return NextByByte(p, end);
@@ -194,7 +184,6 @@ class SimpLex::Engine::StartSearch {
 
   const bool* mStartsPattern;
   const std::uint64_t* mStartPairs;
-  std::uint32_t mPairNode;
 #if TEVRIN_LEXER_VECTOR_SEARCH
   Way mWay;
   __m128i mWanted[kVectorStarts];
