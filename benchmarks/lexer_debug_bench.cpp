@@ -7,7 +7,7 @@
 // side by side give the check's factor. The program itself is optimised
 // (-O2), so that it measures the library rather than itself.
 //
-// Usage: tevrin_bench_lexer_debug (the paths are those of the build).
+// Usage: tevrin_lexer_debug_cost (the paths are those of the build).
 #include <algorithm>  // std::min
 #include <chrono>
 #include <cstddef>  // std::size_t
