@@ -28,6 +28,14 @@
 //                  pass (all but Dry);
 //   kSilent        no result and no state is written, and the scan stops
 //                  after each result (Dry).
+// and, as member functions the loops call where they differ:
+//   StopAfter      after an output (a token or a character): whether the
+//                  scan leaves its loop there (Outputs: the engine no longer
+//                  serves the lexer; Items: the batch is full; Dry: always);
+//   PassThrough    a character that begins no pattern: whether it was an
+//                  output of its own (Items: no, it joins the open run);
+//   EndRun         before a token and at the end: the open run written
+//                  (Items only).
 //
 // Where a scan's results go: the lexer's Output operations, or a batch of
 // items for Scan's sink. Both take the results in stream order; a scan asks
@@ -46,6 +54,29 @@ class SimpLex::Engine::Outputs {
   static constexpr bool kBackwardPass = true;
   static constexpr bool kSilent = false;
   explicit Outputs(SimpLex& lexer) : mLexer(lexer) {}
+
+  // Whether, after an output, `engine` (numbered `generation`, built for
+  // `count` records) no longer serves the lexer: an inner call replaced it,
+  // or the list was changed without it. One branch for the usual answer: the
+  // lexer's own fields are always readable, the engine's generation only
+  // while the lexer still points at it (it may have been freed otherwise).
+  static bool Outdated(const SimpLex& lexer, Engine* engine, std::uint64_t generation, std::uint32_t count) {
+    CheckUnchanged(lexer);
+    const bool same = (lexer.mEngine == engine) & (lexer.mPatterns.Count() == count);
+    return !same || engine->generation != generation;
+  }
+
+  // The hooks (see above): after an output the scan stops once the engine no
+  // longer serves the lexer; a character that passes through is its own
+  // output, and there are no runs to close.
+  bool StopAfter(const SimpLex& lexer, Engine* engine, std::uint64_t generation, std::uint32_t count) const {
+    return Outdated(lexer, engine, generation, count);
+  }
+  bool PassThrough(std::uint32_t count, const unsigned char* at) {
+    Char(count, at);
+    return true;
+  }
+  void EndRun(const unsigned char*, const unsigned char*) {}
 
   void Token(std::uint32_t record, std::uint32_t length) {
     mLexer.mPatternIndex = record;
@@ -79,6 +110,15 @@ class SimpLex::Engine::Items {
   static constexpr bool kSilent = false;
   static constexpr std::size_t kRoom = 3;  // two runs and a token
   Items(const CVArray& patterns, ScanItem* items) : mPatterns(patterns), mItems(items) {}
+
+  // The hooks (see above): after an output the scan stops once the batch is
+  // full; a character that passes through joins the scan's open run, which
+  // is written when a token or the end closes it (EndRun).
+  bool StopAfter(const SimpLex&, Engine*, std::uint64_t, std::uint32_t) const { return mFull; }
+  bool PassThrough(std::uint32_t, const unsigned char*) { return false; }
+  void EndRun(const unsigned char* run, const unsigned char* at) {
+    if (run != at) Chars(run, static_cast<std::size_t>(at - run));
+  }
 
   void Token(std::uint32_t record, std::uint32_t) {
     mItems[mCount++] = ScanItem{RecordAt(mPatterns, record), 0};
@@ -119,6 +159,11 @@ class SimpLex::Engine::Dry {
   static constexpr bool kIdleWalk = false;
   static constexpr bool kBackwardPass = false;
   static constexpr bool kSilent = true;
+  // The hooks (see above): the scan stops after every output, and a
+  // character that passes through counts as one.
+  bool StopAfter(const SimpLex&, Engine*, std::uint64_t, std::uint32_t) const { return true; }
+  bool PassThrough(std::uint32_t, const unsigned char*) { return true; }
+  void EndRun(const unsigned char*, const unsigned char*) {}
   void Token(std::uint32_t, std::uint32_t) {}
   void Char(std::uint32_t, const unsigned char*) {}
 };
