@@ -92,7 +92,9 @@ TEVRIN_ALWAYS_INLINE auto SimpLex::Engine::ForwardScan<Emit>::WalkAnswers(
     }
     const std::uint32_t record = window[at];
     if (record == kNone) {
-      if (afterChar(at++)) return Walked::kStopped;
+      const bool stop = afterChar(at);
+      ++at;  // after the output, so that `at` alone waits across it
+      if (stop) return Walked::kStopped;
     } else {
       const std::uint32_t length = engine.Length(record);  // before the output frees it
       at += length;
@@ -149,18 +151,16 @@ auto SimpLex::Engine::ForwardScan<Emit>::RunDecided(const unsigned char* p, cons
     if (mEmit.StopAfter(mLexer, engine, generation, count)) return stopped = true;
     return Emit::kCallsOut && engine->scratch.windowFills != fill;
   };
-  const unsigned char* open = run;  // Items: the open run is [open, from + at)
   std::size_t at = static_cast<std::size_t>(p - from);
   const Walked walked = WalkAnswers(
       *engine, suffix, size, at, static_cast<std::size_t>(until - from), [](std::size_t) { return true; },
       [&](std::size_t passed) { return mEmit.PassThrough(count, from + passed) && after(); },
       [&](std::size_t start, std::uint32_t record, std::uint32_t length) {
-        mEmit.EndRun(open, from + start);
+        mEmit.EndRun(run, from + start);
         mEmit.Token(record, length);
-        open = from + start + length;
+        mEmit.OpenRun(run, from + start + length);
         return after();
       });
-  run = open;
   if (walked == Walked::kPending) pending = suffix.node;
   if constexpr (Emit::kBatch) engine->scratch.windowPending = suffix;
   return from + at;

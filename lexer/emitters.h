@@ -34,8 +34,9 @@
 //                  serves the lexer; Items: the batch is full; Dry: always);
 //   PassThrough    a character that begins no pattern: whether it was an
 //                  output of its own (Items: no, it joins the open run);
-//   EndRun         before a token and at the end: the open run written
-//                  (Items only).
+//   EndRun,        before a token and at the end: the open run written;
+//   OpenRun        after a token: the next run opened (Items only; the
+//                  others keep no run, so that the scan's run stays unused).
 //
 // Where a scan's results go: the lexer's Output operations, or a batch of
 // items for Scan's sink. Both take the results in stream order; a scan asks
@@ -77,6 +78,7 @@ class SimpLex::Engine::Outputs {
     return true;
   }
   void EndRun(const unsigned char*, const unsigned char*) {}
+  void OpenRun(const unsigned char*&, const unsigned char*) {}
 
   void Token(std::uint32_t record, std::uint32_t length) {
     mLexer.mPatternIndex = record;
@@ -113,12 +115,14 @@ class SimpLex::Engine::Items {
 
   // The hooks (see above): after an output the scan stops once the batch is
   // full; a character that passes through joins the scan's open run, which
-  // is written when a token or the end closes it (EndRun).
+  // is written when a token or the end closes it (EndRun) and opened anew
+  // after the token (OpenRun).
   bool StopAfter(const SimpLex&, Engine*, std::uint64_t, std::uint32_t) const { return mFull; }
   bool PassThrough(std::uint32_t, const unsigned char*) { return false; }
   void EndRun(const unsigned char* run, const unsigned char* at) {
     if (run != at) Chars(run, static_cast<std::size_t>(at - run));
   }
+  void OpenRun(const unsigned char*& run, const unsigned char* at) { run = at; }
 
   void Token(std::uint32_t record, std::uint32_t) {
     mItems[mCount++] = ScanItem{RecordAt(mPatterns, record), 0};
@@ -164,6 +168,7 @@ class SimpLex::Engine::Dry {
   bool StopAfter(const SimpLex&, Engine*, std::uint64_t, std::uint32_t) const { return true; }
   bool PassThrough(std::uint32_t, const unsigned char*) { return true; }
   void EndRun(const unsigned char*, const unsigned char*) {}
+  void OpenRun(const unsigned char*&, const unsigned char*) {}
   void Token(std::uint32_t, std::uint32_t) {}
   void Char(std::uint32_t, const unsigned char*) {}
 };

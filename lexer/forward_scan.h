@@ -72,7 +72,7 @@
 //   states input alone does not reach        RunPlain                   forward_scan.h
 //   an output's result, batch items          Outputs, Items, Dry        emitters.h
 //   what differs between them                StopAfter, PassThrough,    emitters.h
-//                                            EndRun
+//                                            EndRun, OpenRun
 //   bytes that can begin a pattern           StartSearch                start_search.h
 //   the transition step                      Engine::Follow             engine.h
 //   the automaton and its build              Engine, Engine::Engine     engine.h, engine.cpp
@@ -650,6 +650,7 @@ class SimpLex::Engine::ForwardScan {
     Items& emit = mEmit;
     Engine* const engine = mEngine;
     const Slot* const slots = engine->slots.data();
+    const Node* const nodes = engine->nodes.data();
     const std::uint8_t* const classOf = engine->classOf;
     const unsigned char* const end = reinterpret_cast<const unsigned char*>(mText.given) + mText.givenLength;
     const unsigned char* p = GivenAt(mPos);
@@ -675,7 +676,7 @@ class SimpLex::Engine::ForwardScan {
       if (base < 0) {
         record = static_cast<std::uint32_t>(~base);
         length = 1;
-      } else if (!WalkFromRoot(p, q, end, node, base, record, length)) {
+      } else if (!WalkFromRoot(slots, nodes, classOf, p, q, end, node, base, record, length)) {
         // A match pending at the end: the call ends holding it.
         emit.EndRun(run, p);
         return Close(Step::kDone, node, PositionOf(p), PositionOf(q));
@@ -715,20 +716,21 @@ class SimpLex::Engine::ForwardScan {
     return Close(Step::kDone, kRoot, PositionOf(p), PositionOf(p));
   }
   // RunIdleItems's walk from the root's child `node` (with children, its
-  // base `base`) for the pattern at p, reading from q: true with the
-  // longest record completed on the way and its length (kNone and 1: the
-  // character passes), q past what it read; false when the text ends while
-  // a longer pattern may still match, at `node`.
-  TEVRIN_ALWAYS_INLINE bool WalkFromRoot(const unsigned char* p, const unsigned char*& q,
-                                         const unsigned char* end, std::uint32_t& node, std::int32_t base,
-                                         std::uint32_t& record, std::uint32_t& length) const {
-    const Slot* const slots = mEngine->slots.data();
-    const std::uint8_t* const classOf = mEngine->classOf;
+  // base `base`) for the pattern at p, reading from q, on the engine's
+  // tables as the loop holds them: true with the longest record completed
+  // on the way and its length (kNone and 1: the character passes), q past
+  // what it read; false when the text ends while a longer pattern may still
+  // match, at `node`.
+  TEVRIN_ALWAYS_INLINE static bool WalkFromRoot(const Slot* slots, const Node* nodes,
+                                                const std::uint8_t* classOf, const unsigned char* p,
+                                                const unsigned char*& q, const unsigned char* end,
+                                                std::uint32_t& node, std::int32_t base, std::uint32_t& record,
+                                                std::uint32_t& length) {
     for (;;) {
       if (TEVRIN_UNLIKELY(q == end)) return false;
       const auto [child, slot] = Follow(slots, base, classOf[*q]);
       if (slot.check != node) {
-        const Node& info = mEngine->nodes[node];
+        const Node& info = nodes[node];
         record = info.failRecord;
         length = info.failLength;
         return true;
