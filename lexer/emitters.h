@@ -20,7 +20,6 @@
 //   kBatch         results fill a batch: the scan stops after a token once
 //                  it is full, and the next batch takes the backward pass's
 //                  window on where this one stopped (Items);
-//   kRuns          pass-through characters are grouped into runs (Items);
 //   kIdleWalk      from idle over given characters the scan walks one start
 //                  position at a time (RunIdleItems), and goes idle after
 //                  each mismatch's output (Items);
@@ -50,7 +49,6 @@ class SimpLex::Engine::Outputs {
  public:
   static constexpr bool kCallsOut = true;
   static constexpr bool kBatch = false;
-  static constexpr bool kRuns = false;
   static constexpr bool kIdleWalk = false;
   static constexpr bool kBackwardPass = true;
   static constexpr bool kSilent = false;
@@ -106,7 +104,6 @@ class SimpLex::Engine::Items {
  public:
   static constexpr bool kCallsOut = false;
   static constexpr bool kBatch = true;
-  static constexpr bool kRuns = true;
   static constexpr bool kIdleWalk = true;
   static constexpr bool kBackwardPass = true;
   static constexpr bool kSilent = false;
@@ -159,7 +156,6 @@ class SimpLex::Engine::Dry {
  public:
   static constexpr bool kCallsOut = false;
   static constexpr bool kBatch = false;
-  static constexpr bool kRuns = false;
   static constexpr bool kIdleWalk = false;
   static constexpr bool kBackwardPass = false;
   static constexpr bool kSilent = true;
