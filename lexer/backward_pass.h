@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // lexer/backward_pass.h - the scanner's backward pass: a window of the text
 // read from right to left for the longest pattern at each position, the
-// pending suffixes, and the walks that follow those answers over the given
-// characters (RunDecided) and the held ones (RunDecidedHeld).
+// pending suffixes, and the one walk that follows those answers
+// (WalkAnswers), over the given characters (RunDecided), the held ones
+// (RunDecidedHeld) and Flush's and Finish's settling (settle.h).
 //
 // Private to the lexer's sources; the members of ForwardScan declared in
 // forward_scan.h, which says what each does.
@@ -79,12 +80,36 @@ inline auto SimpLex::Engine::ForwardScan<Emit>::NextPending(Engine& engine, Pend
 }
 
 template <class Emit>
+template <class AtPending, class AfterChar, class AfterToken>
+TEVRIN_ALWAYS_INLINE auto SimpLex::Engine::ForwardScan<Emit>::WalkAnswers(
+    Engine& engine, PendingSuffix& suffix, std::size_t size, std::size_t& at, std::size_t limit,
+    const AtPending& atPending, const AfterChar& afterChar, const AfterToken& afterToken) -> Walked {
+  const std::uint32_t* const window = engine.scratch.window.data();
+  while (at < limit) {
+    if (TEVRIN_UNLIKELY(at >= suffix.at)) {
+      while (suffix.at < at) NextPending(engine, suffix, size);
+      if (suffix.at == at && atPending(at)) return Walked::kPending;
+    }
+    const std::uint32_t record = window[at];
+    if (record == kNone) {
+      const bool stop = afterChar(at);
+      ++at;  // after the output, so that `at` alone waits across it
+      if (stop) return Walked::kStopped;
+    } else {
+      const std::uint32_t length = engine.Length(record);  // before the output frees it
+      at += length;
+      if (afterToken(at - length, record, length)) return Walked::kStopped;
+    }
+  }
+  return Walked::kEnd;
+}
+
+template <class Emit>
 auto SimpLex::Engine::ForwardScan<Emit>::RunDecided(const unsigned char* p, const unsigned char* end,
                                                     const unsigned char*& run, bool& stopped,
                                                     std::uint32_t& pending) -> const unsigned char* {
   Engine* const engine = mEngine;
   const std::size_t longest = engine->longest;
-  const std::uint32_t* const window = engine->scratch.window.data();
   const std::size_t windowSize = engine->scratch.window.size();
   const std::uint32_t count = engine->count;
   const std::uint64_t generation = engine->generation;
@@ -120,60 +145,31 @@ auto SimpLex::Engine::ForwardScan<Emit>::RunDecided(const unsigned char* p, cons
     engine->scratch.windowHeldEnd = nullptr;
   }
   const std::uint64_t fill = engine->scratch.windowFills;
-  // Left to right: each position's output.
-  while (p < until) {
-    const std::size_t at = static_cast<std::size_t>(p - from);
-    if (TEVRIN_UNLIKELY(at >= suffix.at)) {
-      while (suffix.at < at) NextPending(*engine, suffix, size);
-      if (suffix.at == at) {
-        pending = suffix.node;
-        break;
-      }
-    }
-    const std::uint32_t record = window[at];
-    if (record == kNone) {
-      if constexpr (Emit::kRuns) {
-        ++p;
-        continue;
-      } else {
-        mEmit.Char(count, p);
-        ++p;
-      }
-    } else {
-      const std::uint32_t length = engine->Length(record);
-      if constexpr (Emit::kRuns) {
-        if (run != p) mEmit.Chars(run, static_cast<std::size_t>(p - run));
-      }
-      mEmit.Token(record, length);
-      p += length;
-      if constexpr (Emit::kBatch) {
-        run = p;
-        if (mEmit.Full()) {
-          stopped = true;
-          break;
-        }
-        continue;
-      }
-    }
-    if constexpr (Emit::kCallsOut) {
-      if (Outdated(mLexer, engine, generation, count)) {
-        stopped = true;
-        return p;
-      }
-      if (engine->scratch.windowFills != fill)
-        break;  // a call back used the window: the forward engine goes on
-    }
-  }
+  // After an output: leave the walk when it must stop, or (Outputs) when a
+  // call back used the window: the forward engine goes on.
+  const auto after = [&] {
+    if (mEmit.StopAfter(mLexer, engine, generation, count)) return stopped = true;
+    return Emit::kCallsOut && engine->scratch.windowFills != fill;
+  };
+  std::size_t at = static_cast<std::size_t>(p - from);
+  const Walked walked = WalkAnswers(
+      *engine, suffix, size, at, static_cast<std::size_t>(until - from), [](std::size_t) { return true; },
+      [&](std::size_t passed) { return mEmit.PassThrough(count, from + passed) && after(); },
+      [&](std::size_t start, std::uint32_t record, std::uint32_t length) {
+        mEmit.EndRun(run, from + start);
+        mEmit.Token(record, length);
+        mEmit.OpenRun(run, from + start + length);
+        return after();
+      });
+  if (walked == Walked::kPending) pending = suffix.node;
   if constexpr (Emit::kBatch) engine->scratch.windowPending = suffix;
-  return p;
+  return from + at;
 }
 
 template <class Emit>
 auto SimpLex::Engine::ForwardScan<Emit>::RunDecidedHeld(std::size_t from) -> Step {
   Engine* const engine = mEngine;
   const std::size_t size = mText.Size();
-  const std::size_t held = mText.heldLength;
-  const std::uint32_t* const window = engine->scratch.window.data();
   const std::uint32_t count = engine->count;
   if constexpr (Emit::kCallsOut) {
     if (mDecidedFrom == kNoPosition) {
@@ -183,44 +179,42 @@ auto SimpLex::Engine::ForwardScan<Emit>::RunDecidedHeld(std::size_t from) -> Ste
     Pin(engine);
   }
   // The window in held-text addresses, so that Scan's next batch, whose
-  // positions start further on in the same held text, takes it on.
-  std::size_t windowStart = from;  // the position of window[0]
-  PendingSuffix suffix{kRoot, size};
+  // positions start further on in the same held text, takes it on; the walk
+  // and the suffix in offsets from the window's first position.
+  std::size_t windowStart = from;
+  PendingSuffix suffix;
   if (Emit::kBatch && HeldWindowReady(from)) {
     windowStart = from - static_cast<std::size_t>(mText.Address(from) - engine->scratch.windowHeldFrom);
     suffix = engine->scratch.windowPending;
-    suffix.at += windowStart;
   } else {
     suffix = FillHeldWindow(from);
+    suffix.at -= from;
   }
   const std::uint64_t fill = engine->scratch.windowFills;
-  std::size_t p = from;
-  while (p < held) {
-    if (p >= suffix.at) {
-      while (suffix.at < p) NextPending(*engine, suffix, size);
-      if (suffix.at == p) {
-        return Close(Step::kDone, suffix.node, p, size);
-      }
-    }
-    const std::uint32_t record = window[p - windowStart];
-    if (record == kNone) {
-      mEmit.Char(count, mText.Address(p));
-      ++p;
-    } else {
-      const std::uint32_t length = engine->Length(record);  // before the output frees it
-      mEmit.Token(record, length);
-      p += length;
-    }
-    if constexpr (Emit::kBatch) {
-      if (mEmit.Full()) {
-        engine->scratch.windowPending = PendingSuffix{suffix.node, suffix.at - windowStart};
-        return Replaced(p, p);
-      }
-    } else {
-      if (Stale()) return Replaced(p, p);
-      if (engine->scratch.windowFills != fill)
-        break;  // a call back used the window: the forward engine goes on
-    }
+  bool replaced = false;
+  // After an output: leave the walk when it must stop, or (Outputs) when a
+  // call back used the window: the forward engine goes on.
+  const auto after = [&] {
+    if (Stale()) return replaced = true;
+    return Emit::kCallsOut && engine->scratch.windowFills != fill;
+  };
+  std::size_t at = from - windowStart;
+  const Walked walked = WalkAnswers(
+      *engine, suffix, size - windowStart, at, mText.heldLength - windowStart,
+      [](std::size_t) { return true; },
+      [&](std::size_t passed) {
+        mEmit.Char(count, mText.Address(windowStart + passed));
+        return after();
+      },
+      [&](std::size_t, std::uint32_t record, std::uint32_t length) {
+        mEmit.Token(record, length);
+        return after();
+      });
+  const std::size_t p = windowStart + at;
+  if (walked == Walked::kPending) return Close(Step::kDone, suffix.node, p, size);
+  if (replaced) {
+    if constexpr (Emit::kBatch) engine->scratch.windowPending = suffix;
+    return Replaced(p, p);
   }
   return Leave(Step::kSwitched, kRoot, p, p);
 }

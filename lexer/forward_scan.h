@@ -58,18 +58,21 @@
 //                                            Settle, Handover,          settle.h
 //                                            PassFrontier, FlushCall
 //   how far a Flush pass or a scan had read  PassFrontier, DryReached   settle.h, forward_scan.h
-//   choosing the loop for a position         Run                        forward_scan.h
+//   choosing the loop for a position         Run -> RunNext             forward_scan.h
 //   engine, start among held characters      RunEngine                  forward_scan.h
 //   engine, given characters, outputs        RunGiven                   forward_scan.h
 //   engine, idle, Scan's items               RunIdleItems               forward_scan.h
 //   leaving a loop, going idle               Leave, Close, GoIdle       forward_scan.h, engine.h
 //   backward pass: the window                FillWindow                 backward_pass.h
 //   backward pass: pending suffixes          FirstPending, NextPending  backward_pass.h
+//   backward pass: following its answers     WalkAnswers                backward_pass.h
 //   backward pass over given characters      RunDecided                 backward_pass.h
 //   backward pass over held characters       RunDecidedHeld,            backward_pass.h
 //                                            FillHeldWindow
 //   states input alone does not reach        RunPlain                   forward_scan.h
 //   an output's result, batch items          Outputs, Items, Dry        emitters.h
+//   what differs between them                StopAfter, PassThrough,    emitters.h
+//                                            EndRun, OpenRun
 //   bytes that can begin a pattern           StartSearch                start_search.h
 //   the transition step                      Engine::Follow             engine.h
 //   the automaton and its build              Engine, Engine::Engine     engine.h, engine.cpp
@@ -152,17 +155,7 @@ class SimpLex::Engine::ForwardScan {
   // with Items the position after the token that filled the batch.
   std::size_t Run() {
     for (;;) {
-      Step step;
-      if (!mUseEngine)
-        step = RunPlain();
-      else if (Emit::kIdleWalk && mNode == kRoot && mStart >= mText.heldLength)
-        step = RunIdleItems();
-      else if (mStart >= mText.heldLength)
-        step = RunGiven();
-      else if (Emit::kBatch && mNode == kRoot && HeldWindowReady(mStart))
-        step = RunDecidedHeld(mStart);  // the batch before stopped in the backward pass: go on in it
-      else
-        step = RunEngine();
+      const Step step = RunNext();
       if (step == Step::kDone) return mText.Size();
       if (step == Step::kNoPatterns || step == Step::kStopped) return mPos;
     }
@@ -385,30 +378,28 @@ class SimpLex::Engine::ForwardScan {
  private:
   enum class Step { kDone, kSwitched, kNoPatterns, kStopped };
 
-  // Whether, after an output, `engine` (numbered `generation`, built for
-  // `count` records) no longer serves the lexer: an inner call replaced it,
-  // or the list was changed without it. One branch for the usual answer: the
-  // lexer's own fields are always readable, the engine's generation only
-  // while the lexer still points at it (it may have been freed otherwise).
+  // The loop for the scan's place. Only Items walk from idle one start
+  // position at a time (RunIdleItems), so only their scan names that loop.
+  TEVRIN_ALWAYS_INLINE Step RunNext() {
+    if (!mUseEngine) return RunPlain();
+    if constexpr (Emit::kIdleWalk) {
+      if (mNode == kRoot && mStart >= mText.heldLength) return RunIdleItems();
+    }
+    if (mStart >= mText.heldLength) return RunGiven();
+    if (Emit::kBatch && mNode == kRoot && HeldWindowReady(mStart))
+      return RunDecidedHeld(mStart);  // the batch before stopped in the backward pass: go on in it
+    return RunEngine();
+  }
+
+  // Whether, after an output, `engine` no longer serves the lexer (see
+  // Outputs::Outdated).
   static bool Outdated(const SimpLex& lexer, Engine* engine, std::uint64_t generation, std::uint32_t count) {
-    CheckUnchanged(lexer);
-    const bool same = (lexer.mEngine == engine) & (lexer.mPatterns.Count() == count);
-    return !same || engine->generation != generation;
+    return Outputs::Outdated(lexer, engine, generation, count);
   }
-  // After an output: whether the scan must leave its loop (Outputs: the
-  // engine no longer serves the lexer; Items: the batch is full).
-  bool Stale() const { return StaleAfter(mEmit, mLexer, mEngine, mGeneration, mCount); }
-  // Stale's answer for `emit` on `engine` as the scan took it: RunGiven's
-  // loop asks with its locals.
-  static bool StaleAfter(const Emit& emit, const SimpLex& lexer, Engine* engine, std::uint64_t generation,
-                         std::uint32_t count) {
-    if constexpr (Emit::kBatch)
-      return emit.Full();
-    else if constexpr (Emit::kSilent)
-      return true;
-    else
-      return Outdated(lexer, engine, generation, count);
-  }
+  // After an output: whether the scan must leave its loop (the emitter's
+  // StopAfter: Outputs, the engine no longer serves the lexer; Items, the
+  // batch is full; Dry, always).
+  bool Stale() const { return mEmit.StopAfter(mLexer, mEngine, mGeneration, mCount); }
   // Idle at `position` after an output: on the lexer's engine when it
   // describes the list, else by the plain procedure.
   // An engine left stale by the output is built again here; should that
@@ -579,6 +570,25 @@ class SimpLex::Engine::ForwardScan {
                                                     const unsigned char*& run, bool& stopped,
                                                     std::uint32_t& pending);
 
+  // How a walk over the backward pass's answers ended: past its last
+  // position, at a pending suffix where its caller stops, or after an output
+  // where its caller stops.
+  enum class Walked { kEnd, kPending, kStopped };
+  // The walk that follows the backward pass's answers, which RunDecided,
+  // RunDecidedHeld, Settle and SettleDecided share: left to right over the
+  // window's positions from `at` to `limit` (offsets into the window, as is
+  // `suffix`, a pending suffix of a text of `size` positions), each
+  // position's output is the token of its record (window[at]) or its
+  // character. At a pending suffix it asks `atPending(at)` whether to stop
+  // there; after a character's output or a token's it asks
+  // `afterChar(at)` or `afterToken(start, record, length)` whether to stop.
+  // Leaves `at` where the walk ended. Always inlined: each caller keeps its
+  // own state in registers across the outputs.
+  template <class AtPending, class AfterChar, class AfterToken>
+  static Walked WalkAnswers(Engine& engine, PendingSuffix& suffix, std::size_t size, std::size_t& at,
+                            std::size_t limit, const AtPending& atPending, const AfterChar& afterChar,
+                            const AfterToken& afterToken);
+
   // RunDecided's steps over the held characters, from idle at `from`, one
   // of them, on positions rather than pointers (the held characters and the
   // given ones lie apart): the outputs of the positions up to the first
@@ -645,110 +655,124 @@ class SimpLex::Engine::ForwardScan {
   // outputs that could change the lexer, reading a few characters again is
   // cheaper here than the mismatch's jump, and a run is written only when a
   // token or the end closes it.
-  // Long for speed: one loop whose state lives in registers, the exits
-  // named (Leave, Close, RunDecided); a call per branch would spill it.
+  // Its steps (WalkFromRoot, DecideItems) are always inlined: one loop
+  // whose state lives in registers, which a call per step would spill.
   TEVRIN_LEXER_ALIGNED Step RunIdleItems() {
-    if constexpr (Emit::kIdleWalk) {
-      Emit& emit = mEmit;
-      Engine* const engine = mEngine;
-      const Slot* const slots = engine->slots.data();
-      const Node* const nodes = engine->nodes.data();
-      const std::uint8_t* const classOf = engine->classOf;
-      const unsigned char* const end =
-          reinterpret_cast<const unsigned char*>(mText.given) + mText.givenLength;
-      const unsigned char* p = GivenAt(mPos);
-      const unsigned char* run = p;  // the open run is [run, p)
-      const StartSearch search(*engine);
-      std::ptrdiff_t credit = kAgainAllowed;  // see kAgainFactor
-      if (engine->scratch.windowEnd == end && engine->scratch.windowFrom <= p &&
-          p < engine->scratch.windowUntil) {
-        // The batch before ended in the backward pass: go on in its window.
-        bool stopped = false;
-        std::uint32_t pending;
-        p = RunDecided(p, end, run, stopped, pending);
-        if (pending != kRoot) return EndPending(pending, p, end, run);
-        if (stopped) {
-          return Close(Step::kStopped, kRoot, PositionOf(p), PositionOf(p));
-        }
-      }
-      for (;;) {
-        p = search.Next(p, end);
-        if (p == end) break;
-        // p begins a pattern: walk on from its child of the root, which is
-        // the slot of its class.
-        std::uint32_t node = classOf[*p];
-        std::int32_t base = slots[node].base;
-        const unsigned char* q = p + 1;
-        std::uint32_t record;
-        std::uint32_t length;
-        if (base < 0) {
-          record = static_cast<std::uint32_t>(~base);
-          length = 1;
-        } else {
-          for (;;) {
-            if (TEVRIN_UNLIKELY(q == end)) {
-              // A match pending at the end: the call ends holding it.
-              if (run != p) emit.Chars(run, static_cast<std::size_t>(p - run));
-              return Close(Step::kDone, node, PositionOf(p), PositionOf(q));
-            }
-            const auto [child, slot] = Follow(slots, base, classOf[*q]);
-            if (slot.check != node) {
-              const Node& info = nodes[node];
-              record = info.failRecord;
-              length = info.failLength;
-              break;
-            }
-            ++q;
-            if (slot.base < 0) {
-              record = static_cast<std::uint32_t>(~slot.base);
-              length = static_cast<std::uint32_t>(q - p);
-              break;
-            }
-            node = child;
-            base = slot.base;
-          }
-        }
-        // The walk read up to q, never short of where the output ends; the
-        // rest is read again. Weighed without a branch, which reading again
-        // now and then would make hard to predict.
-        TEVRIN_LEXER_READ_AGAIN(q - (p + length));
-        credit += kAgainFactor * static_cast<std::ptrdiff_t>(length) - (q - (p + length));
-        if (TEVRIN_UNLIKELY(credit < 0)) {
-          // Reading too much again: the backward pass takes over.
-          bool stopped = false;
-          if (record != kNone) {
-            if (run != p) emit.Chars(run, static_cast<std::size_t>(p - run));
-            emit.Token(record, length);
-            run = p + length;
-            stopped = emit.Full();
-          }
-          p += length;
-          std::uint32_t pending = kRoot;
-          if (!stopped) p = RunDecided(p, end, run, stopped, pending);
-          if (pending != kRoot) return EndPending(pending, p, end, run);
-          if (stopped) {
-            return Close(Step::kStopped, kRoot, PositionOf(p), PositionOf(p));
-          }
-          credit = kAgainAllowed;
-          continue;
-        }
-        if (record == kNone) {
-          ++p;  // the character at the start passes: the run goes on
-          continue;
-        }
-        if (run != p) emit.Chars(run, static_cast<std::size_t>(p - run));
-        emit.Token(record, length);
-        p += length;
-        run = p;
-        if (emit.Full()) {
-          return Close(Step::kStopped, kRoot, PositionOf(p), PositionOf(p));
-        }
-      }
-      if (run != p) emit.Chars(run, static_cast<std::size_t>(p - run));
-      return Close(Step::kDone, kRoot, PositionOf(p), PositionOf(p));
-    } else {
-      return Step::kDone;  // never called: only Items take this loop (see Run)
+    Items& emit = mEmit;
+    Engine* const engine = mEngine;
+    const Slot* const slots = engine->slots.data();
+    const Node* const nodes = engine->nodes.data();
+    const std::uint8_t* const classOf = engine->classOf;
+    const unsigned char* const end = reinterpret_cast<const unsigned char*>(mText.given) + mText.givenLength;
+    const unsigned char* p = GivenAt(mPos);
+    const unsigned char* run = p;  // the open run is [run, p)
+    const StartSearch search(*engine);
+    std::ptrdiff_t credit = kAgainAllowed;  // see kAgainFactor
+    Step step;
+    if (engine->scratch.windowEnd == end && engine->scratch.windowFrom <= p &&
+        p < engine->scratch.windowUntil) {
+      // The batch before ended in the backward pass: go on in its window.
+      if (DecideItems(p, end, run, false, step)) return step;
     }
+    for (;;) {
+      p = search.Next(p, end);
+      if (p == end) break;
+      // p begins a pattern: walk on from its child of the root, which is
+      // the slot of its class.
+      std::uint32_t node = classOf[*p];
+      const std::int32_t base = slots[node].base;
+      const unsigned char* q = p + 1;
+      std::uint32_t record;
+      std::uint32_t length;
+      if (base < 0) {
+        record = static_cast<std::uint32_t>(~base);
+        length = 1;
+      } else if (!WalkFromRoot(slots, nodes, classOf, p, q, end, node, base, record, length)) {
+        // A match pending at the end: the call ends holding it.
+        emit.EndRun(run, p);
+        return Close(Step::kDone, node, PositionOf(p), PositionOf(q));
+      }
+      // The walk read up to q, never short of where the output ends; the
+      // rest is read again. Weighed without a branch, which reading again
+      // now and then would make hard to predict.
+      TEVRIN_LEXER_READ_AGAIN(q - (p + length));
+      credit += kAgainFactor * static_cast<std::ptrdiff_t>(length) - (q - (p + length));
+      if (TEVRIN_UNLIKELY(credit < 0)) {
+        // Reading too much again: the backward pass takes over.
+        bool stopped = false;
+        if (record != kNone) {
+          emit.EndRun(run, p);
+          emit.Token(record, length);
+          run = p + length;
+          stopped = emit.Full();
+        }
+        p += length;
+        if (DecideItems(p, end, run, stopped, step)) return step;
+        credit = kAgainAllowed;
+        continue;
+      }
+      if (record == kNone) {
+        ++p;  // the character at the start passes: the run goes on
+        continue;
+      }
+      emit.EndRun(run, p);
+      emit.Token(record, length);
+      p += length;
+      run = p;
+      if (emit.Full()) {
+        return Close(Step::kStopped, kRoot, PositionOf(p), PositionOf(p));
+      }
+    }
+    emit.EndRun(run, p);
+    return Close(Step::kDone, kRoot, PositionOf(p), PositionOf(p));
+  }
+  // RunIdleItems's walk from the root's child `node` (with children, its
+  // base `base`) for the pattern at p, reading from q, on the engine's
+  // tables as the loop holds them: true with the longest record completed
+  // on the way and its length (kNone and 1: the character passes), q past
+  // what it read; false when the text ends while a longer pattern may still
+  // match, at `node`.
+  TEVRIN_ALWAYS_INLINE static bool WalkFromRoot(const Slot* slots, const Node* nodes,
+                                                const std::uint8_t* classOf, const unsigned char* p,
+                                                const unsigned char*& q, const unsigned char* end,
+                                                std::uint32_t& node, std::int32_t base, std::uint32_t& record,
+                                                std::uint32_t& length) {
+    for (;;) {
+      if (TEVRIN_UNLIKELY(q == end)) return false;
+      const auto [child, slot] = Follow(slots, base, classOf[*q]);
+      if (slot.check != node) {
+        const Node& info = nodes[node];
+        record = info.failRecord;
+        length = info.failLength;
+        return true;
+      }
+      ++q;
+      if (slot.base < 0) {
+        record = static_cast<std::uint32_t>(~slot.base);
+        length = static_cast<std::uint32_t>(q - p);
+        return true;
+      }
+      node = child;
+      base = slot.base;
+    }
+  }
+  // RunIdleItems's hand-over to the backward pass from idle at p (unless
+  // the batch is already `stopped`): true when the scan leaves with `step`
+  // (the call ends pending, or the batch is full), false when the forward
+  // walk goes on from p.
+  TEVRIN_ALWAYS_INLINE bool DecideItems(const unsigned char*& p, const unsigned char* end,
+                                        const unsigned char*& run, bool stopped, Step& step) {
+    std::uint32_t pending = kRoot;
+    if (!stopped) p = RunDecided(p, end, run, stopped, pending);
+    if (pending != kRoot) {
+      step = EndPending(pending, p, end, run);
+      return true;
+    }
+    if (stopped) {
+      step = Close(Step::kStopped, kRoot, PositionOf(p), PositionOf(p));
+      return true;
+    }
+    return false;
   }
 
   // The engine once every position left is among the given characters: the
@@ -765,7 +789,7 @@ class SimpLex::Engine::ForwardScan {
     // The emitter in a local where it holds no state of its own, so that
     // nothing an Output override could reach is read again after it.
     decltype(auto) emit = LocalEmitter(mEmit, lexer);
-    const auto stale = [&] { return StaleAfter(emit, lexer, engine, generation, count); };
+    const auto stale = [&] { return emit.StopAfter(lexer, engine, generation, count); };
     const Slot* const slots = engine->slots.data();
     const Node* const nodes = engine->nodes.data();
     const std::uint8_t* const classOf = engine->classOf;
@@ -891,9 +915,7 @@ class SimpLex::Engine::ForwardScan {
   // the backward pass found: Items close the open run [run, p) first.
   Step EndPending(std::uint32_t node, const unsigned char* p, const unsigned char* end,
                   const unsigned char* run) {
-    if constexpr (Emit::kRuns) {
-      if (run != p) mEmit.Chars(run, static_cast<std::size_t>(p - run));
-    }
+    mEmit.EndRun(run, p);
     return Close(Step::kDone, node, PositionOf(p), PositionOf(end));
   }
   const unsigned char* GivenAt(std::size_t position) const {

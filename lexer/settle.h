@@ -25,8 +25,14 @@ inline auto SimpLex::Engine::ForwardScan<Emit>::Settle(SimpLex& lexer, Engine* e
       nullptr;  // the window no longer holds a batch's positions
   const std::uint64_t fill = engine->scratch.windowFills;
   PendingSuffix suffix = FirstPending(*engine, read, 0, matched);
-  const std::uint32_t* const window = engine->scratch.window.data();
   Outputs emit(lexer);
+  // After an output: whether the pass hands over, its engine outdated or the
+  // window used by a call back.
+  bool outdated = false;
+  const auto after = [&] {
+    outdated = Outdated(lexer, engine, generation, count);
+    return outdated || engine->scratch.windowFills != fill;
+  };
   for (std::size_t start = 0;;) {
     // One pass, from `start`: the held characters [start, matched) wait
     // at `node`.
@@ -39,37 +45,30 @@ inline auto SimpLex::Engine::ForwardScan<Emit>::Settle(SimpLex& lexer, Engine* e
     const auto call = [&] { return FlushCall(engine, node, info, static_cast<std::uint32_t>(length)); };
     EmitMismatch(emit, info, count, static_cast<unsigned char>(pass[0]));
     GoIdle(lexer);
-    const bool outdated = Outdated(lexer, engine, generation, count);
-    if (outdated || engine->scratch.windowFills != fill) {
+    if (after()) {
       Handover(lexer, outdated ? nullptr : engine, pass, length, call(), info.failLength);
       return;
     }
     std::size_t p = start + info.failLength;
-    for (;;) {
-      if (p == matched) {
-        // All settled: idle, whatever an override wrote.
-        GoIdle(lexer);
-        return;
-      }
-      if (p >= suffix.at) {
-        while (suffix.at < p) NextPending(*engine, suffix, matched);
-        if (suffix.at == p) break;  // the next pass
-      }
-      const std::uint32_t record = window[p];
-      if (record == kNone) {
-        emit.Char(count, static_cast<unsigned char>(held[p]));
-        ++p;
-      } else {
-        const std::uint32_t tokenLength = engine->Length(record);
-        emit.Token(record, tokenLength);
-        p += tokenLength;
-      }
-      const bool outdated = Outdated(lexer, engine, generation, count);
-      if (outdated || engine->scratch.windowFills != fill) {
-        const std::size_t frontier = PassFrontier(lexer, engine, info, pass, length, call(), p - start);
-        Handover(lexer, outdated ? nullptr : engine, pass, length, frontier, p - start);
-        return;
-      }
+    const Walked walked = WalkAnswers(
+        *engine, suffix, matched, p, matched, [](std::size_t) { return true; },  // the next pass
+        [&](std::size_t passed) {
+          emit.Char(count, static_cast<unsigned char>(held[passed]));
+          return after();
+        },
+        [&](std::size_t, std::uint32_t record, std::uint32_t tokenLength) {
+          emit.Token(record, tokenLength);
+          return after();
+        });
+    if (walked == Walked::kEnd) {
+      // All settled: idle, whatever an override wrote.
+      GoIdle(lexer);
+      return;
+    }
+    if (walked == Walked::kStopped) {
+      const std::size_t frontier = PassFrontier(lexer, engine, info, pass, length, call(), p - start);
+      Handover(lexer, outdated ? nullptr : engine, pass, length, frontier, p - start);
+      return;
     }
     node = suffix.node;
     start = p;
@@ -141,37 +140,32 @@ inline auto SimpLex::Engine::ForwardScan<Emit>::SettleDecided(SimpLex& lexer, En
   engine.scratch.windowEnd = engine.scratch.windowHeldEnd =
       nullptr;  // the window no longer holds a batch's positions
   engine.scratch.settleEnd = nullptr;
-  const std::uint32_t* const window = engine.scratch.window.data();
   const char* source = held;  // the characters from sourceFrom on are source[0], ...
   std::size_t sourceFrom = p;
-  while (p < total) {
-    if (p >= suffix.at) {
-      while (suffix.at < p) NextPending(engine, suffix, total);
-      // A pass of Flush begins here: with no room for it the batch ends
-      // before it, and the next one goes on here.
-      if (suffix.at == p) {
-        if (!emit.HasRoom()) break;
+  WalkAnswers(
+      engine, suffix, total, p, total,
+      [&](std::size_t at) {
+        // A pass of Flush begins here: with no room for it the batch ends
+        // before it, and the next one goes on here.
+        if (!emit.HasRoom()) return true;
         // A text shorter than the characters left (changed without
         // PatternsChanged()) is not read: the held ones, the same
         // characters while the list is unchanged, are read on instead.
         const KXString& text = RecordAt(lexer.mPatterns, engine.firstOf[suffix.node])->mText;
-        if (text.Length() >= total - p) {
+        if (text.Length() >= total - at) {
           source = text.Access();
-          sourceFrom = p;
+          sourceFrom = at;
         }
-      }
-    }
-    const std::uint32_t record = window[p];
-    if (record == kNone) {
-      emit.Char(engine.count, reinterpret_cast<const unsigned char*>(source + (p - sourceFrom)));
-      ++p;
-      continue;
-    }
-    const std::uint32_t matched = engine.Length(record);
-    emit.Token(record, matched);
-    p += matched;
-    if (emit.Full()) break;
-  }
+        return false;
+      },
+      [&](std::size_t at) {
+        emit.Char(engine.count, reinterpret_cast<const unsigned char*>(source + (at - sourceFrom)));
+        return false;
+      },
+      [&](std::size_t, std::uint32_t record, std::uint32_t matched) {
+        emit.Token(record, matched);
+        return emit.Full();
+      });
   // Idle; when the batch ends inside the held characters, the rest lies in
   // the text they are read from, and the next batch goes on here.
   cursor.held = p < total ? source + (p - sourceFrom) : nullptr;

@@ -35,6 +35,8 @@ TEST(SimpLexMidCallChangesTest, OverridesDuringTheBackwardPassGiveWhatInputOfEac
   // (xy)^m z is read again from every 'x' once it fails: the buffer form
   // hands such text to the backward pass, and Flush settles it in one.
   const auto family = [](int m) { return PatternList{{Times("xy", m) + "z", 1}, {"y", 2}}; };
+  // Two such families, over letters of their own.
+  const PatternList two = {{Times("xy", 12) + "z", 1}, {"y", 2}, {Times("ab", 12) + "c", 3}, {"b", 4}};
   const Action empty = KindAction(Action::kEmpty);
   // Assigns a lexer with "xyx" (-1) and "x" (-2) holding 'x'.
   const Action assign = KindAction(Action::kAssign);
@@ -86,6 +88,21 @@ TEST(SimpLexMidCallChangesTest, OverridesDuringTheBackwardPassGiveWhatInputOfEac
        family(12),
        {Times("xy", 12), Times("xy", 12)},
        {{21, empty}, {46, assign}}},
+      // An override whose own input runs the backward pass on the same
+      // engine fills its window anew (with other answers: its text is of
+      // other patterns): the outer pass must not read on in it.
+      {"input that takes the window, in a buffer",
+       two,
+       {Times("xy", 24) + "q"},
+       {{26, KindAction(Action::kInputText, Times("ab", 24) + "q")}}},
+      {"input that takes the window, among held characters",
+       two,
+       {Times("xy", 12), Times("xy", 12)},
+       {{20, KindAction(Action::kInputText, Times("ab", 24) + "q")}}},
+      {"input that takes the window, in Flush",
+       two,
+       {Times("xy", 12)},
+       {{2, KindAction(Action::kInputText, Times("ab", 24) + "q")}}},
   };
   for (const Case& c : cases) {
     const FixedScript script(c.script);

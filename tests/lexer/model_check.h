@@ -14,7 +14,8 @@
 #include <cstddef>  // std::size_t
 #include <cstdint>  // std::uint64_t
 #include <map>
-#include <memory>  // std::unique_ptr
+#include <memory>     // std::unique_ptr
+#include <stdexcept>  // std::length_error
 #include <string>
 #include <utility>  // std::pair
 #include <vector>
@@ -68,8 +69,10 @@ class FixedScript : public ActionSource {
 inline Action AddAction(const std::string& text, int token) {
   Action action;
   action.kind = Action::kAddPattern;
+  // A longer text would be cut short while its length stood.
+  if (text.size() > sizeof action.text) throw std::length_error("an action's text is longer than it holds");
   action.length = static_cast<unsigned int>(text.size());
-  for (std::size_t i = 0; i < text.size() && i < sizeof action.text; ++i) action.text[i] = text[i];
+  for (std::size_t i = 0; i < text.size(); ++i) action.text[i] = text[i];
   action.token = token;
   return action;
 }

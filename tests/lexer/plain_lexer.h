@@ -46,8 +46,8 @@ struct Action {
     kChange
   };
   Kind kind = kNothing;
-  char text[8] = {};
-  unsigned int length = 0;  // of text, 1 to 8
+  char text[64] = {};
+  unsigned int length = 0;  // of text, 1 to 64: enough for an inner input the backward pass takes
   int token = 0;
   unsigned int pick[2] = {};  // raw numbers a written state is made from
 };
