@@ -11,7 +11,7 @@
 #include <emmintrin.h>  // 16 bytes compared at a time
 #endif
 
-#include "engine.h"
+#include "engine_cache.h"
 
 // Finds, from idle, the next position where a pattern may begin: the
 // bytes before it pass through. Made once per scan, so that what it

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine.h"
+#include "engine_cache.h"
 #include "plain_lexer.h"
 #include "worst_cases.h"
 
