@@ -117,10 +117,20 @@ class TEVRIN_NO_EXPORT Automaton {
   /// must be ordered by non-increasing text length. Time and memory linear in
   /// the total length of the texts (with a sort of the records). Throws
   /// std::length_error for a list beyond the limits below, before anything
-  /// is allocated; on an allocation failure the exception reaches the caller
-  /// and nothing leaks.
-  explicit Automaton(const CVArray& patterns);
-  Automaton(const Automaton&) = default;
+  /// is allocated (for a table that would outgrow them, as soon as it
+  /// would); on an allocation failure the exception reaches the caller and
+  /// nothing leaks. Last, it fills `window`, the backward pass's window that
+  /// the engine keeps, with max(windowLength, longest) entries of kNone,
+  /// while the build's temporaries still hold their memory: so the window
+  /// and the tables lie in the heap as they did while the engine's build
+  /// made it (where they lie moves the backward pass over long patterns,
+  /// Lexer.Worst's prefixes/4096, by some 5%).
+  Automaton(const CVArray& patterns, std::vector<std::uint32_t>& window, std::size_t windowLength);
+  // Inlined into Engine's copy and destruction, which then have the shape
+  // they had while the tables were the engine's own members (see Engine's
+  // copy constructor).
+  TEVRIN_ALWAYS_INLINE Automaton(const Automaton&) = default;
+  TEVRIN_ALWAYS_INLINE ~Automaton() = default;
   Automaton& operator=(const Automaton&) = delete;
 
   /// The limits of the tables' 32-bit numbers: a record's number (kept as
@@ -196,7 +206,8 @@ class TEVRIN_NO_EXPORT Automaton {
   void FindStarts();
   void MapPaths(const Texts& texts);
   void LinkSuffixes(const std::vector<Laid>& order);
-  void BuildReverse(const Texts& texts, unsigned int classes);
+  void BuildReverse(const Texts& texts, unsigned int classes, std::vector<std::uint32_t>& window,
+                    std::size_t windowLength);
   static std::vector<std::uint32_t> FailureLinks(const std::vector<Slot>& slots,
                                                  const std::vector<Laid>& order);
 };

@@ -7,9 +7,28 @@
 #include <cstdio>     // std::fprintf, the message of a change not announced
 #include <cstdlib>    // std::abort
 
+// The library's cold code (the cold parts of every function, and the
+// functions marked cold) is laid out first and the scanner's hot loops
+// (simplex.cpp) after it, so the size of this file's cold code decides
+// their alignment. The functions marked cold here run once per change of
+// the list (Rebuild), for a list left out of length order, or in debug
+// builds only (CheckRecords); marked so, they leave the scanner's
+// functions on the 64-byte boundaries they had before this file and
+// automaton.cpp were one (and those of simplex.cpp's own section on the
+// same 128-byte ones). Measured: sets that moved them by 32 bytes cost
+// Lexer.Floor/simplex.buffer 20% and Lexer.Worst's near-miss/4096 12%.
+#if defined(__GNUC__)
+#define TEVRIN_COLD [[gnu::cold]]
+#else
+#define TEVRIN_COLD
+#endif
+
 SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
-    : Automaton(patterns), generation(gen), count(patterns.Count()) {
-  scratch.window.assign(std::max<std::size_t>(kWindow, longest), kNone);
+    : Engine(patterns, gen, std::vector<std::uint32_t>()) {}
+
+SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen, std::vector<std::uint32_t>&& window)
+    : EngineServes(gen, patterns.Count()), Automaton(patterns, window, kWindow) {
+  scratch.window = std::move(window);
   ordered = count;  // the build's caller found the list in length order
   if (TEVRIN_LEXER_CHECKS_CHANGES) {
     built.resize(count);
@@ -20,13 +39,15 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
   }
 }
 
-SimpLex::Engine::Engine(OutOfOrder verdict, std::uint64_t gen)
-    : generation(gen), count(kNone), outOfOrder(verdict.records) {}
+TEVRIN_COLD SimpLex::Engine::Engine(OutOfOrder verdict, std::uint64_t gen) : EngineServes(gen, kNone) {
+  outOfOrder = verdict.records;
+}
 
-SimpLex::Engine::Engine(InOrder known, std::uint64_t gen)
-    : generation(gen), count(kNone), ordered(known.records) {}
+SimpLex::Engine::Engine(InOrder known, std::uint64_t gen) : EngineServes(gen, kNone) {
+  ordered = known.records;
+}
 
-SimpLex::Engine* SimpLex::Engine::Rebuild(SimpLex& lexer) {
+TEVRIN_COLD SimpLex::Engine* SimpLex::Engine::Rebuild(SimpLex& lexer) {
   const CVArray& patterns = lexer.mPatterns;
   const std::uint32_t count = patterns.Count();
   if (count == 0) {
@@ -49,7 +70,7 @@ SimpLex::Engine* SimpLex::Engine::Rebuild(SimpLex& lexer) {
   return ordered ? engine : nullptr;
 }
 
-void SimpLex::Engine::CheckRecords(const SimpLex& lexer, bool atEnd) {
+TEVRIN_COLD void SimpLex::Engine::CheckRecords(const SimpLex& lexer, bool atEnd) {
   Engine* engine = lexer.mEngine;
   const std::uint32_t count = lexer.mPatterns.Count();
   if (engine == nullptr || engine->count != count || engine->built.size() != count) return;

@@ -46,13 +46,51 @@ inline std::uint64_t gTevrinLexerReadAgain = 0;
 #define TEVRIN_LEXER_READ_AGAIN(count) static_cast<void>(0)
 #endif
 
-// One engine: the automaton (its base: the tables, written by its build
-// only, and the names the scans use for its parts), the scratch that the
-// calls on it write, and the bookkeeping of the list it serves. A copy of
-// the engine copies the automaton and starts its scratch as a copy of this
-// one, without the pins. So the scans take the engine without const: they
+#if defined(__GNUC__)
+#define TEVRIN_NOINLINE [[gnu::noinline]]
+#else
+#define TEVRIN_NOINLINE
+#endif
+
+namespace TevrinDetail {
+
+/// Which list an engine serves: Engine's first base, so that these fields
+/// stay ahead of the tables, where they were while the tables were the
+/// engine's own members. The scans read them after every output; behind
+/// the tables their loads took longer displacements, which grew the
+/// scanner's code and moved its hot loops (see Engine's copy constructor).
+struct TEVRIN_NO_EXPORT EngineServes {
+  EngineServes(std::uint64_t generationNumber, std::uint32_t records)
+      : generation(generationNumber), count(records) {}
+
+  /// Distinguishes this engine from every earlier engine of the same lexer,
+  /// even one that had the same address: an outer Input or Flush compares it
+  /// after each Output to learn whether an inner call replaced the engine.
+  std::uint64_t generation;
+  /// The number of records described; the engine serves a lexer only while
+  /// its list has exactly this many. kNone once it describes no list, and
+  /// for a verdict.
+  std::uint32_t count;
+  /// For a verdict, the number of records of the list found out of length
+  /// order; kNone for an engine with tables.
+  std::uint32_t outOfOrder = Automaton::kNone;
+  /// The list's count when it was last known to be in length order (at the
+  /// build, or as AddPattern and AddPatterns keep it), kNone when not known.
+  /// While it is still the count, only they have changed the list (a
+  /// change that keeps the count is announced, which clears it), so
+  /// AddPattern finds its position by binary search.
+  std::uint32_t ordered = Automaton::kNone;
+};
+
+}  // namespace TevrinDetail
+
+// One engine: which list it serves (EngineServes), the automaton (the
+// tables, written by its build only, and the names the scans use for its
+// parts), and the scratch that the calls on it write. A copy of the engine
+// copies the automaton and starts its scratch as a copy of this one,
+// without the pins. So the scans take the engine without const: they
 // write its scratch, never its tables.
-class TEVRIN_NO_EXPORT SimpLex::Engine : public TevrinDetail::Automaton {
+class TEVRIN_NO_EXPORT SimpLex::Engine : public TevrinDetail::EngineServes, public TevrinDetail::Automaton {
  public:
   /// Builds the engine for the records of `patterns` in list order, which
   /// must be ordered by non-increasing text length (Automaton's build). On
@@ -73,7 +111,13 @@ class TEVRIN_NO_EXPORT SimpLex::Engine : public TevrinDetail::Automaton {
     std::uint32_t records;
   };
   Engine(InOrder known, std::uint64_t generation);
-  Engine(const Engine&) = default;
+  // One function out of line, as it was while the tables were the engine's
+  // own members. Inlined into SimpLex's copy operations it grew the
+  // sections of simplex.cpp that come before the scanner's, which moved
+  // the scanner's hot loops to other 64-byte boundaries: with that and the
+  // tables ahead of EngineServes' fields, Lexer.Worst's near-miss/4096 ran
+  // at 0.89 of before.
+  TEVRIN_NOINLINE Engine(const Engine&) = default;
   Engine& operator=(const Engine&) = delete;
 
   /// The engine that describes `lexer`'s pattern list, built first (and the
@@ -199,23 +243,6 @@ class TEVRIN_NO_EXPORT SimpLex::Engine : public TevrinDetail::Automaton {
   /// (start_search.h).
   class StartSearch;
 
-  /// Distinguishes this engine from every earlier engine of the same lexer,
-  /// even one that had the same address: an outer Input or Flush compares it
-  /// after each Output to learn whether an inner call replaced the engine.
-  std::uint64_t generation;
-  /// The number of records described; the engine serves a lexer only while
-  /// its list has exactly this many. kNone once it describes no list, and
-  /// for a verdict.
-  std::uint32_t count;
-  /// For a verdict, the number of records of the list found out of length
-  /// order; kNone for an engine with tables.
-  std::uint32_t outOfOrder = kNone;
-  /// The list's count when it was last known to be in length order (at the
-  /// build, or as AddPattern and AddPatterns keep it), kNone when not known.
-  /// While it is still the count, only they have changed the list (a
-  /// change that keeps the count is announced, which clears it), so
-  /// AddPattern finds its position by binary search.
-  std::uint32_t ordered = kNone;
   /// In a debug build, the text of each record when the engine was built:
   /// CheckRecords compares. Empty otherwise.
   struct Built {
@@ -317,6 +344,13 @@ class TEVRIN_NO_EXPORT SimpLex::Engine : public TevrinDetail::Automaton {
     scratch.remembered.node = node;
     scratch.remembered.base = base;
   }
+
+ private:
+  /// The first constructor's work: the automaton's build fills `window`
+  /// (see Automaton's constructor for why there), which becomes
+  /// scratch.window; a temporary, since the scratch is made after the
+  /// automaton.
+  Engine(const CVArray& patterns, std::uint64_t generation, std::vector<std::uint32_t>&& window);
 };
 
 #endif  // TEVRIN_LEXER_ENGINE_CACHE_H
