@@ -8,7 +8,7 @@
 #include <cstddef>  // std::size_t
 #include <cstdint>  // std::uint32_t
 
-#include "engine.h"
+#include "engine_cache.h"
 #include "records.h"
 
 // What differs between the emitters, as the scanner asks it (each a

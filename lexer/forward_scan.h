@@ -5,7 +5,7 @@
 // backward_pass.h and settle.h, which define the members named there. The
 // class template ForwardScan below is one Input, Flush, Scan or Finish working
 // through its characters; its emitter (emitters.h) says where the results
-// go. The automaton it runs on (engine.h, built in engine.cpp) is fixed
+// go. The automaton it runs on (automaton.h, built in automaton.cpp) is fixed
 // once built; the scan holds its own state in members and locals and writes
 // the lexer's members only before an output and at its end.
 //
@@ -62,7 +62,7 @@
 //   engine, start among held characters      RunEngine                  forward_scan.h
 //   engine, given characters, outputs        RunGiven                   forward_scan.h
 //   engine, idle, Scan's items               RunIdleItems               forward_scan.h
-//   leaving a loop, going idle               Leave, Close, GoIdle       forward_scan.h, engine.h
+//   leaving a loop, going idle               Leave, Close, GoIdle       forward_scan.h, engine_cache.h
 //   backward pass: the window                FillWindow                 backward_pass.h
 //   backward pass: pending suffixes          FirstPending, NextPending  backward_pass.h
 //   backward pass: following its answers     WalkAnswers                backward_pass.h
@@ -74,12 +74,14 @@
 //   what differs between them                StopAfter, PassThrough,    emitters.h
 //                                            EndRun, OpenRun
 //   bytes that can begin a pattern           StartSearch                start_search.h
-//   the transition step                      Engine::Follow             engine.h
-//   the automaton and its build              Engine, Engine::Engine     engine.h, engine.cpp
-//   the per-call scratch                     Engine::Scratch            engine.h
-//   which engine serves a list, staleness    ForList, Rebuild,          engine.h, engine.cpp
+//   the transition step                      Automaton::Follow          automaton.h
+//   the automaton and its build              Automaton                  automaton.h, automaton.cpp
+//   the automaton's limits                   Automaton::kMost*          automaton.h
+//   an engine: automaton, scratch, list      Engine                     engine_cache.h, engine_cache.cpp
+//   the per-call scratch                     Engine::Scratch            engine_cache.h
+//   which engine serves a list, staleness    ForList, Rebuild,          engine_cache.h, engine_cache.cpp
 //                                            NoteCount, Retire
-//   the debug check of unannounced changes   CheckUnchanged             engine.h, engine.cpp
+//   the debug check of unannounced changes   CheckUnchanged             engine_cache.h, engine_cache.cpp
 
 #ifndef TEVRIN_LEXER_FORWARD_SCAN_H
 #define TEVRIN_LEXER_FORWARD_SCAN_H
@@ -90,7 +92,7 @@
 #include <optional>   // std::optional, a held text kept without a default KXString's allocation
 
 #include "emitters.h"
-#include "engine.h"
+#include "engine_cache.h"
 #include "records.h"
 #include "start_search.h"
 

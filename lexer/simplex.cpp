@@ -9,7 +9,7 @@
 
 #include "backward_pass.h"
 #include "emitters.h"
-#include "engine.h"
+#include "engine_cache.h"
 #include "forward_scan.h"
 #include "records.h"
 #include "settle.h"

@@ -17,7 +17,7 @@
 #define TEVRIN_LEXER_VECTOR_SEARCH 0
 #endif
 
-#include "engine.h"
+#include "engine_cache.h"
 
 // Finds, from idle, the next position where a pattern may begin: the
 // bytes before it pass through. Made once per scan, so that what it

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // How much the buffer form and Scan read again, counted rather than timed.
 // This program builds the lexer's sources itself, with the count of the
-// characters that the scans read more than once switched on (engine.h,
+// characters that the scans read more than once switched on (engine_cache.h,
 // TEVRIN_LEXER_COUNT_READS); the library never counts.
 #include <algorithm>  // std::min
 #include <cstddef>    // std::size_t
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine.h"
+#include "engine_cache.h"
 #include "plain_lexer.h"
 #include "worst_cases.h"
 

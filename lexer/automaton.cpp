@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// SimpLex's matching engine: building it from a pattern list.
+// SimpLex's automaton: building its tables from a pattern list.
 //
 // The build is a sequence of steps, each a function named for what it
 // computes: the texts and their byte classes, the texts in sorted order, the
@@ -7,14 +7,14 @@
 // mismatch, the pending node of each (record, length), and the same trie
 // layout over the reversed texts with its failure links for the buffer's
 // backward pass.
-#include "engine.h"
+#include "automaton.h"
 
 #include <algorithm>  // std::max, std::min, std::sort
-#include <cstdio>     // std::fprintf, the message of a change not announced
-#include <cstdlib>    // std::abort
 #include <cstring>    // std::memchr, std::memcmp
 #include <numeric>    // std::iota
-#include <stdexcept>  // std::length_error, a list beyond the engine's 32-bit numbers
+#include <stdexcept>  // std::length_error, a list beyond the automaton's 32-bit numbers
+
+namespace TevrinDetail {
 
 namespace {
 
@@ -26,30 +26,23 @@ std::uint32_t ReachOf(const unsigned char* text, std::uint32_t length) {
   return nul == nullptr ? length : static_cast<std::uint32_t>(static_cast<const unsigned char*>(nul) - text);
 }
 
-// The engine's numbers are 32 bits wide: a record's number (kept as ~number
-// in a 32-bit signed base), a position among all the texts' characters, and
-// a slot of the table (indexed from a signed base). A list beyond them is
-// refused before anything is allocated, a table that would outgrow them as
-// soon as it would.
-constexpr std::uint64_t kMostRecords = 0x7FFFFFFF;
-constexpr std::uint64_t kMostCharacters = 0xFFFFFFFF;
-constexpr std::uint64_t kMostSlots = 0x7FFFFFFF;
-
+// A list beyond the automaton's 32-bit numbers is refused before anything
+// is allocated, a table that would outgrow them as soon as it would.
 void CheckListLimits(const CVArray& patterns) {
   const std::uint64_t count = patterns.Count();
-  if (count > kMostRecords)
+  if (count > Automaton::kMostRecords)
     throw std::length_error("SimpLex: more than 2^31 - 1 patterns, beyond what the matching engine numbers");
   std::uint64_t total = 0;
   for (std::uint32_t i = 0; i < count; ++i)
     total += static_cast<const SimpLex::Pattern*>(patterns.Get(static_cast<unsigned int>(i)))->mText.Length();
-  if (total > kMostCharacters)
+  if (total > Automaton::kMostCharacters)
     throw std::length_error(
         "SimpLex: the patterns' texts add up to 2^32 characters or more, beyond what the matching engine "
         "indexes");
 }
 
 void CheckTableLimit(std::size_t slots) {
-  if (slots > kMostSlots)
+  if (slots > Automaton::kMostSlots)
     throw std::length_error("SimpLex: the matching engine's table would need more than 2^31 - 1 slots");
 }
 
@@ -59,14 +52,14 @@ void CheckTableLimit(std::size_t slots) {
 // can match: up to its first NUL, since NUL never matches. A record whose
 // text stops short of its length (or is empty) completes nowhere: it only
 // keeps the node it reaches pending.
-struct SimpLex::Engine::Texts {
+struct Automaton::Texts {
   std::vector<const unsigned char*> chars;
   std::vector<std::uint32_t> lengths;
   std::vector<std::uint32_t> reach;
   std::vector<std::uint8_t> completes;
 };
 
-SimpLex::Engine::Texts SimpLex::Engine::ReadTexts(const CVArray& patterns) {
+Automaton::Texts Automaton::ReadTexts(const CVArray& patterns) {
   const std::uint32_t count = patterns.Count();
   Texts texts;
   texts.chars.resize(count);
@@ -74,7 +67,7 @@ SimpLex::Engine::Texts SimpLex::Engine::ReadTexts(const CVArray& patterns) {
   texts.reach.resize(count);
   texts.completes.resize(count);
   for (std::uint32_t i = 0; i < count; ++i) {
-    const Pattern* record = static_cast<const Pattern*>(patterns.Get(i));
+    const SimpLex::Pattern* record = static_cast<const SimpLex::Pattern*>(patterns.Get(i));
     texts.chars[i] = reinterpret_cast<const unsigned char*>(record->mText.Access());
     texts.lengths[i] = record->mText.Length();
     texts.reach[i] = ReachOf(texts.chars[i], texts.lengths[i]);
@@ -87,7 +80,7 @@ SimpLex::Engine::Texts SimpLex::Engine::ReadTexts(const CVArray& patterns) {
 // forwards or backwards): the records below a trie node then form one range
 // of that order, those that end at the node first, and its children's
 // ranges follow in class order.
-struct SimpLex::Engine::Keys {
+struct Automaton::Keys {
   std::vector<std::uint32_t> record;   // by rank: the record
   std::vector<std::uint8_t> complete;  // by rank: whether the record completes where its key ends
   std::vector<std::uint32_t> start;    // by rank: the first class; one more ends the last
@@ -96,8 +89,7 @@ struct SimpLex::Engine::Keys {
   std::uint8_t At(std::uint32_t rank, std::uint32_t k) const { return classes[start[rank] + k]; }
 };
 
-SimpLex::Engine::Keys SimpLex::Engine::SortedKeys(const Texts& texts, const std::uint8_t (&classOf)[256],
-                                                  bool reversed) {
+Automaton::Keys Automaton::SortedKeys(const Texts& texts, const std::uint8_t (&classOf)[256], bool reversed) {
   const std::uint32_t count = static_cast<std::uint32_t>(texts.chars.size());
   // Forwards every record's key is what input can match of its text;
   // backwards only the texts that complete count, each whole.
@@ -137,7 +129,7 @@ SimpLex::Engine::Keys SimpLex::Engine::SortedKeys(const Texts& texts, const std:
 
 // The trie's nodes: the root, and for each key the classes past its common
 // beginning with the key before it.
-std::size_t SimpLex::Engine::TrieNodes(const Keys& keys) {
+std::size_t Automaton::TrieNodes(const Keys& keys) {
   const std::uint32_t count = static_cast<std::uint32_t>(keys.record.size());
   std::size_t nodes = 1;
   for (std::uint32_t j = 0; j < count; ++j) {
@@ -153,7 +145,7 @@ std::size_t SimpLex::Engine::TrieNodes(const Keys& keys) {
 
 // A trie node as laid out: its slot and depth, and the keys whose classes
 // pass through or end at it, as a range of ranks.
-struct SimpLex::Engine::Laid {
+struct Automaton::Laid {
   std::uint32_t slot;
   std::uint32_t depth;
   std::uint32_t begin;
@@ -161,12 +153,12 @@ struct SimpLex::Engine::Laid {
 };
 
 // The trie of `keys` laid out as a double array over `classes` classes.
-struct SimpLex::Engine::Layout {
+struct Automaton::Layout {
   std::vector<Slot> slots;           // check names the parent; base the children's offset
   std::vector<Laid> order;           // every node, parents before children
   std::vector<std::uint32_t> ownOf;  // by slot: the smallest record ending at the node, or kNone
   // By slot: the largest index among the records whose texts are longer
-  // than the node's depth (see Engine::lastThrough).
+  // than the node's depth (see Automaton::lastThrough).
   std::vector<std::uint32_t> lastThrough;
 };
 
@@ -179,8 +171,8 @@ struct SimpLex::Engine::Layout {
 // `withLastThrough`: whether to work out lastThrough, which only the
 // forward trie keeps.
 template <class LeafBase>
-SimpLex::Engine::Layout SimpLex::Engine::LayOut(const Keys& keys, unsigned int classes, LeafBase leafBase,
-                                                bool withLastThrough) {
+Automaton::Layout Automaton::LayOut(const Keys& keys, unsigned int classes, LeafBase leafBase,
+                                    bool withLastThrough) {
   const std::uint32_t ranks = static_cast<std::uint32_t>(keys.record.size());
   const std::size_t expected = TrieNodes(keys) + classes;
   CheckTableLimit(expected);
@@ -271,10 +263,19 @@ SimpLex::Engine::Layout SimpLex::Engine::LayOut(const Keys& keys, unsigned int c
   return layout;
 }
 
-SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
-    : generation(gen),
-      count(patterns.Count()),
-      classOf(),
+Automaton::Automaton()
+    : classOf(),
+      startsPattern(),
+      startCount(0),
+      startBytes(),
+      pairCount(0),
+      pairFirst(),
+      pairSecond(),
+      pairAny(),
+      pairThird(256) {}
+
+Automaton::Automaton(const CVArray& patterns, std::vector<std::uint32_t>& window, std::size_t windowLength)
+    : classOf(),
       startsPattern(),
       startCount(0),
       startBytes(),
@@ -285,6 +286,7 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
       pairThird(256) {
   CheckListLimits(patterns);
   const Texts texts = ReadTexts(patterns);
+  const std::uint32_t count = patterns.Count();
   pathStart.assign(std::size_t{count} + 1, 0);
   for (std::uint32_t i = 0; i < count; ++i) pathStart[i + 1] = pathStart[i] + texts.lengths[i];
   longest = count == 0 ? 0 : texts.lengths[0];
@@ -303,35 +305,15 @@ SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
   }
   FindStarts();
   MapPaths(texts);
-  BuildReverse(texts, classes);
-  ordered = count;  // the build's caller found the list in length order
-  if (TEVRIN_LEXER_CHECKS_CHANGES) {
-    built.resize(count);
-    for (std::uint32_t i = 0; i < count; ++i)
-      built[i] = Built{reinterpret_cast<const char*>(texts.chars[i]), texts.lengths[i]};
-  }
+  BuildReverse(texts, classes, window, windowLength);
 }
-
-SimpLex::Engine::Engine(OutOfOrder verdict, std::uint64_t gen)
-    : generation(gen),
-      count(kNone),
-      outOfOrder(verdict.records),
-      classOf(),
-      startsPattern(),
-      startCount(0),
-      startBytes(),
-      pairCount(0),
-      pairFirst(),
-      pairSecond(),
-      pairAny(),
-      pairThird(256) {}
 
 // Byte classes: the bytes that input can match in some pattern, numbered
 // from 1 in byte order; every other byte shares class 0, on which nothing
 // moves (NUL always among them).
-unsigned int SimpLex::Engine::NumberClasses(const Texts& texts) {
+unsigned int Automaton::NumberClasses(const Texts& texts) {
   bool present[256] = {};
-  for (std::uint32_t i = 0; i < count; ++i)
+  for (std::size_t i = 0; i < texts.chars.size(); ++i)
     for (std::uint32_t k = 0; k < texts.reach[i]; ++k) present[texts.chars[i][k]] = true;
   unsigned int classes = 1;
   for (unsigned int byte = 1; byte < 256; ++byte) {
@@ -347,8 +329,8 @@ unsigned int SimpLex::Engine::NumberClasses(const Texts& texts) {
 // re-lexing the rest of the held text reaches `jump` with all of it used. A
 // node's rest is its parent's rest and its own byte, unless a text ends at
 // the node or the parent is the root (the rest is empty).
-void SimpLex::Engine::DescribeNodes(const std::vector<Laid>& order, const std::vector<std::uint32_t>& sorted,
-                                    const std::vector<std::uint32_t>& ownOf) {
+void Automaton::DescribeNodes(const std::vector<Laid>& order, const std::vector<std::uint32_t>& sorted,
+                              const std::vector<std::uint32_t>& ownOf) {
   const std::size_t size = slots.size();
   nodes.assign(size, Node{kNone, 1, kRoot, 0});
   firstOf.assign(size, kNone);
@@ -393,7 +375,7 @@ void SimpLex::Engine::DescribeNodes(const std::vector<Laid>& order, const std::v
 
 // The bytes that begin a pattern, the root's children, and the pairs of
 // bytes that may.
-void SimpLex::Engine::FindStarts() {
+void Automaton::FindStarts() {
   for (unsigned int byte = 1; byte < 256; ++byte) {
     if (classOf[byte] == 0 || slots[classOf[byte]].check != kRoot) continue;
     startsPattern[byte] = true;
@@ -444,7 +426,8 @@ void SimpLex::Engine::FindStarts() {
 }
 
 // The pending node of each (record, length) that names one.
-void SimpLex::Engine::MapPaths(const Texts& texts) {
+void Automaton::MapPaths(const Texts& texts) {
+  const std::uint32_t count = static_cast<std::uint32_t>(texts.chars.size());
   pathNodes.assign(pathStart[count], kNone);
   for (std::uint32_t i = 0; i < count; ++i) {
     std::uint32_t slot = kRoot;
@@ -460,8 +443,8 @@ void SimpLex::Engine::MapPaths(const Texts& texts) {
 // longest proper suffix of its string that is a node too, found from its
 // parent's as usual (parents come before children in `order`); the root's
 // children and the root link to the root.
-std::vector<std::uint32_t> SimpLex::Engine::FailureLinks(const std::vector<Slot>& slots,
-                                                         const std::vector<Laid>& order) {
+std::vector<std::uint32_t> Automaton::FailureLinks(const std::vector<Slot>& slots,
+                                                   const std::vector<Laid>& order) {
   std::vector<std::uint32_t> fail(slots.size(), kRoot);
   for (std::size_t at = 1; at < order.size(); ++at) {
     const std::uint32_t node = order[at].slot;
@@ -484,7 +467,7 @@ std::vector<std::uint32_t> SimpLex::Engine::FailureLinks(const std::vector<Slot>
 // The forward trie's failure links with each node's depth: from the state
 // that they give at the end of a text, the text's suffixes that are nodes,
 // longest first.
-void SimpLex::Engine::LinkSuffixes(const std::vector<Laid>& order) {
+void Automaton::LinkSuffixes(const std::vector<Laid>& order) {
   const std::vector<std::uint32_t> fail = FailureLinks(slots, order);
   suffixes.assign(slots.size(), Suffix{kRoot, 0});
   for (const Laid& laid : order) suffixes[laid.slot] = Suffix{fail[laid.slot], laid.depth};
@@ -496,7 +479,8 @@ void SimpLex::Engine::LinkSuffixes(const std::vector<Laid>& order) {
 // among them. Each node's failure link is its parent's, followed until a
 // node with the same child, as usual; `best` is the node's own record, or
 // its failure link's best.
-void SimpLex::Engine::BuildReverse(const Texts& texts, unsigned int classes) {
+void Automaton::BuildReverse(const Texts& texts, unsigned int classes, std::vector<std::uint32_t>& window,
+                             std::size_t windowLength) {
   const Keys keys = SortedKeys(texts, classOf, true);
   Layout layout = LayOut(
       keys, classes, [](std::uint32_t) { return std::int32_t{0}; }, false);
@@ -507,68 +491,7 @@ void SimpLex::Engine::BuildReverse(const Texts& texts, unsigned int classes) {
     const std::uint32_t node = layout.order[at].slot;
     reverse.best[node] = layout.ownOf[node] != kNone ? layout.ownOf[node] : reverse.best[reverse.fail[node]];
   }
-  scratch.window.assign(std::max<std::size_t>(kWindow, longest), kNone);
+  window.assign(std::max<std::size_t>(windowLength, longest), kNone);
 }
 
-SimpLex::Engine::Engine(InOrder known, std::uint64_t gen)
-    : generation(gen),
-      count(kNone),
-      ordered(known.records),
-      classOf(),
-      startsPattern(),
-      startCount(0),
-      startBytes(),
-      pairCount(0),
-      pairFirst(),
-      pairSecond(),
-      pairAny(),
-      pairThird(256) {}
-
-SimpLex::Engine* SimpLex::Engine::Rebuild(SimpLex& lexer) {
-  const CVArray& patterns = lexer.mPatterns;
-  const std::uint32_t count = patterns.Count();
-  if (count == 0) {
-    NoteCount(lexer);  // the engine kept no longer serves, whatever is added later
-    return nullptr;
-  }
-  // The trie stands for trying the records in list order only when the
-  // longer texts come first, as AddPattern keeps them.
-  bool ordered = true;
-  for (std::uint32_t i = 1; i < count && ordered; ++i) {
-    ordered = static_cast<const Pattern*>(patterns.Get(i - 1))->mText.Length() >=
-              static_cast<const Pattern*>(patterns.Get(i))->mText.Length();
-  }
-  // Numbered past the engine it replaces, so that an outer call holding that
-  // one sees the change even if the new one lands at the same address.
-  const std::uint64_t generation = (lexer.mEngine != nullptr ? lexer.mEngine->generation : 0) + 1;
-  Engine* engine = ordered ? new Engine(patterns, generation) : new Engine(OutOfOrder{count}, generation);
-  Retire(lexer.mEngine);
-  lexer.mEngine = engine;
-  return ordered ? engine : nullptr;
-}
-
-void SimpLex::Engine::CheckRecords(const SimpLex& lexer, bool atEnd) {
-  Engine* engine = lexer.mEngine;
-  const std::uint32_t count = lexer.mPatterns.Count();
-  if (engine == nullptr || engine->count != count || engine->built.size() != count) return;
-  ++engine->scratch.checkPoints;
-  // A short list whole, a long one a record at a time.
-  std::uint32_t compared = 1;
-  if (count <= kCheckedWhole || (atEnd && engine->scratch.checkPoints >= count)) {
-    compared = count;
-    engine->scratch.checkPoints = 0;
-  }
-  std::uint32_t i = engine->scratch.checkNext < count ? engine->scratch.checkNext : 0;
-  for (std::uint32_t k = 0; k < compared; ++k, i = i + 1 == count ? 0 : i + 1) {
-    const Pattern* record = static_cast<const Pattern*>(lexer.mPatterns.Get(i));
-    const Built& was = engine->built[i];
-    if (record->mText.Access() == was.text && record->mText.Length() == was.length) continue;
-    std::fprintf(stderr,
-                 "SimpLex: record %u of mPatterns changed without PatternsChanged(), which a derived class "
-                 "calls after changing the list other than by AddPattern\n",
-                 static_cast<unsigned int>(i));
-    std::abort();
-  }
-  engine->scratch.checkNext = i;
-  engine->scratch.checkWait = count <= kCheckedWhole ? 0 : kCheckEvery - 1;
-}
+}  // namespace TevrinDetail

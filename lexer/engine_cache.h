@@ -1,37 +1,23 @@
 // SPDX-License-Identifier: MIT
-// lexer/engine.h - SimpLex's matching engine, a trie of the patterns as a double array.
+// lexer/engine_cache.h - which engine serves SimpLex's pattern list.
 //
-// Private to the lexer's sources. The trie of the pattern texts is laid out
-// as a double array over byte classes, with what each node does on a
-// mismatch. Beside it: the trie's failure links (the suffixes of a text
-// that are nodes), the trie of the reversed texts for the backward pass with
-// the window that pass fills (which may point into the caller's text during
-// a call), and the bytes and pairs of bytes that may begin a pattern, for
-// the start search. The engine describes one pattern list (the records in
-// list order when it was built) and is rebuilt by the first Input or Flush
-// after the list changes; it holds indexes into that list, never pointers to
-// records, so a copy of it serves a copy of the lexer as it stands.
-//
-// The facts the engine rests on, for a state reached from idle by input alone
-// with the characters c1..ck held back: mPatternIndex is the smallest list
-// index among the patterns that have c1..ck as a proper prefix, and mMatched
-// is k. So a pending state is a trie node v with children, shown as
-// (first(v), depth(v)), and one step is a transition. When the next character
-// continues no pattern at v, the longest pattern that is a prefix of the held
-// text (the deepest accepting node a on the way to v) completes, or, with
-// none, the first held character passes through; the rest of the held text is
-// then lexed again from idle. That rest does not depend on the character that
-// failed, so each node keeps where the re-lexing gets to without an output
-// (`jump`): a mismatch costs one output and a jump, and the character after
-// the jump either is new input or makes the next output at once.
-#ifndef TEVRIN_LEXER_ENGINE_H
-#define TEVRIN_LEXER_ENGINE_H
+// Private to the lexer's sources. The lexer holds one engine (mEngine): an
+// automaton for its list as it was at the build (automaton.h), the scratch
+// that the calls on it write, and what says whether it still serves the
+// list. The first Input or Flush after the list changes builds another and
+// retires the old one, which a scan that pins it keeps alive until it is
+// done; generations tell an outer call that an inner one replaced the
+// engine. A debug build checks that the list still holds what the engine
+// was built from.
+#ifndef TEVRIN_LEXER_ENGINE_CACHE_H
+#define TEVRIN_LEXER_ENGINE_CACHE_H
 
 #include <cstddef>  // std::size_t
-#include <cstdint>  // std::uint8_t, std::int32_t, std::uint32_t, std::uint64_t
+#include <cstdint>  // std::int32_t, std::uint32_t, std::uint64_t
 
 #include <vector>
 
+#include "automaton.h"
 #include "tevrin/lexer.h"
 
 // Debug builds record what each engine was built from and check that the
@@ -61,69 +47,55 @@ inline std::uint64_t gTevrinLexerReadAgain = 0;
 #endif
 
 #if defined(__GNUC__)
-#define TEVRIN_ALWAYS_INLINE [[gnu::always_inline]] inline
-// A hot loop's own function at a cache line's start: out of line, so that
-// its code and its place in the line stay what they are whatever changes
-// around it.
-#define TEVRIN_LEXER_ALIGNED [[gnu::noinline, gnu::aligned(64)]]
+#define TEVRIN_NOINLINE [[gnu::noinline]]
 #else
-#define TEVRIN_ALWAYS_INLINE inline
-#define TEVRIN_LEXER_ALIGNED
+#define TEVRIN_NOINLINE
 #endif
 
-class TEVRIN_NO_EXPORT SimpLex::Engine {
+namespace TevrinDetail {
+
+/// Which list an engine serves: Engine's first base, so that these fields
+/// stay ahead of the tables, where they were while the tables were the
+/// engine's own members. The scans read them after every output; behind
+/// the tables their loads took longer displacements, which grew the
+/// scanner's code and moved its hot loops (see Engine's copy constructor).
+struct TEVRIN_NO_EXPORT EngineServes {
+  EngineServes(std::uint64_t generationNumber, std::uint32_t records)
+      : generation(generationNumber), count(records) {}
+
+  /// Distinguishes this engine from every earlier engine of the same lexer,
+  /// even one that had the same address: an outer Input or Flush compares it
+  /// after each Output to learn whether an inner call replaced the engine.
+  std::uint64_t generation;
+  /// The number of records described; the engine serves a lexer only while
+  /// its list has exactly this many. kNone once it describes no list, and
+  /// for a verdict.
+  std::uint32_t count;
+  /// For a verdict, the number of records of the list found out of length
+  /// order; kNone for an engine with tables.
+  std::uint32_t outOfOrder = Automaton::kNone;
+  /// The list's count when it was last known to be in length order (at the
+  /// build, or as AddPattern and AddPatterns keep it), kNone when not known.
+  /// While it is still the count, only they have changed the list (a
+  /// change that keeps the count is announced, which clears it), so
+  /// AddPattern finds its position by binary search.
+  std::uint32_t ordered = Automaton::kNone;
+};
+
+}  // namespace TevrinDetail
+
+// One engine: which list it serves (EngineServes), the automaton (the
+// tables, written by its build only, and the names the scans use for its
+// parts), and the scratch that the calls on it write. A copy of the engine
+// copies the automaton and starts its scratch as a copy of this one,
+// without the pins. So the scans take the engine without const: they
+// write its scratch, never its tables.
+class TEVRIN_NO_EXPORT SimpLex::Engine : public TevrinDetail::EngineServes, public TevrinDetail::Automaton {
  public:
-  /// No node, no record.
-  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-  /// The root's slot: the idle state. The root's base is 0, so that from
-  /// idle a byte's class is the slot of its child.
-  static constexpr std::uint32_t kRoot = 0;
-  /// The most bytes beginning patterns that StartSearch compares directly.
-  static constexpr unsigned int kVectorStarts = 3;
-  /// The most pairs of bytes beginning patterns that StartSearch compares
-  /// directly, both bytes at once.
-  static constexpr unsigned int kVectorPairs = 4;
-
-  /// One slot of the double array. A node's children by class c sit at
-  /// slot base + c and name it in `check`; a slot that no node owns has
-  /// `check` kNone. A child without children of its own (a pattern that is no
-  /// other's prefix) has `base` = ~record, the record that completes there.
-  ///
-  struct Slot {
-    std::int32_t base;
-    std::uint32_t check;
-  };
-
-  /// The transition step of both tries, the one every loop takes: from a
-  /// node whose base is `base`, by a byte of class `byteClass`, the slot
-  /// `next` that would hold the child and what it holds (`slot`); the child
-  /// exists when slot.check names the node. Always inlined, so that each
-  /// loop keeps its own state in registers around it.
-  struct Transition {
-    std::uint32_t next;
-    Slot slot;
-  };
-  TEVRIN_ALWAYS_INLINE static Transition Follow(const Slot* slots, std::int32_t base,
-                                                std::uint8_t byteClass) {
-    const std::uint32_t next = static_cast<std::uint32_t>(base) + byteClass;
-    return Transition{next, slots[next]};
-  }
-
-  /// What a mismatch at a node with children needs: only what the scan
-  /// cannot take from elsewhere (a node's depth is the characters matched,
-  /// its first held character is in the text, a jump's base is in its
-  /// slot), 16 bytes so that a record never straddles two cache lines.
-  struct Node {
-    std::uint32_t failRecord;  ///< on a mismatch: the record that completes, or kNone (a character passes)
-    std::uint32_t failLength;  ///< characters that output settles: that record's length, or 1
-    std::uint32_t jump;        ///< where re-lexing the rest of the held text gets without an output
-    std::uint32_t jumpDepth;  ///< that node's depth: the jump used all the rest when it is depth - failLength
-  };
-
   /// Builds the engine for the records of `patterns` in list order, which
-  /// must be ordered by non-increasing text length. Time and memory linear in
-  /// the total length of the texts (with a sort of the records). On an
-  /// allocation failure the exception reaches the caller and nothing leaks.
+  /// must be ordered by non-increasing text length (Automaton's build). On
+  /// an allocation failure the exception reaches the caller and nothing
+  /// leaks.
   Engine(const CVArray& patterns, std::uint64_t generation);
   /// No tables, only the verdict that a list of `records` records is out of
   /// length order: ForList serves it by the plain procedure, without looking
@@ -139,7 +111,13 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
     std::uint32_t records;
   };
   Engine(InOrder known, std::uint64_t generation);
-  Engine(const Engine&) = default;
+  // One function out of line, as it was while the tables were the engine's
+  // own members. Inlined into SimpLex's copy operations it grew the
+  // sections of simplex.cpp that come before the scanner's, which moved
+  // the scanner's hot loops to other 64-byte boundaries: with that and the
+  // tables ahead of EngineServes' fields, Lexer.Worst's near-miss/4096 ran
+  // at 0.89 of before.
+  TEVRIN_NOINLINE Engine(const Engine&) = default;
   Engine& operator=(const Engine&) = delete;
 
   /// The engine that describes `lexer`'s pattern list, built first (and the
@@ -243,14 +221,6 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
     engine->ordered = ordered ? records : kNone;
   }
 
-  /// The pending node for the partial match (index, matched), or kNone when
-  /// that state is not one that input alone reaches from idle. Requires:
-  /// index < count and 0 < matched < the record's length.
-  std::uint32_t Canonical(std::uint32_t index, std::uint32_t matched) const {
-    return pathNodes[pathStart[index] + matched];
-  }
-  /// The length of record `index` when the engine was built.
-  std::uint32_t Length(std::uint32_t index) const { return pathStart[index + 1] - pathStart[index]; }
   /// Where a scan's results go (emitters.h): the lexer's Output operations,
   /// a batch of items for Scan's sink, or nowhere (a silent run that only
   /// learns how far a scan read).
@@ -273,58 +243,6 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// (start_search.h).
   class StartSearch;
 
-  /// Distinguishes this engine from every earlier engine of the same lexer,
-  /// even one that had the same address: an outer Input or Flush compares it
-  /// after each Output to learn whether an inner call replaced the engine.
-  std::uint64_t generation;
-  /// The number of records described; the engine serves a lexer only while
-  /// its list has exactly this many. kNone once it describes no list, and
-  /// for a verdict.
-  std::uint32_t count;
-  /// For a verdict, the number of records of the list found out of length
-  /// order; kNone for an engine with tables.
-  std::uint32_t outOfOrder = kNone;
-  /// The list's count when it was last known to be in length order (at the
-  /// build, or as AddPattern and AddPatterns keep it), kNone when not known.
-  /// While it is still the count, only they have changed the list (a
-  /// change that keeps the count is announced, which clears it), so
-  /// AddPattern finds its position by binary search.
-  std::uint32_t ordered = kNone;
-  /// Byte -> class: 0 for bytes in no pattern (NUL among them), else 1..classes-1.
-  std::uint8_t classOf[256];
-  /// Byte -> whether some pattern begins with it; how many bytes do, and
-  /// when they are few, those bytes (the last one repeated).
-  bool startsPattern[256];
-  unsigned int startCount;
-  unsigned char startBytes[kVectorStarts];
-  /// A bit per pair of bytes (first | second << 8): whether a pattern may
-  /// begin with that byte followed by that one, its first two characters,
-  /// or its only one followed by any.
-  std::vector<std::uint64_t> startPairs;
-  /// The same pairs as a list when there are at most kVectorPairs of them
-  /// (the last one repeated), a pattern of one character counted once as
-  /// its byte followed by any (pairAny); pairCount counts them all.
-  unsigned int pairCount;
-  unsigned char pairFirst[kVectorPairs];
-  unsigned char pairSecond[kVectorPairs];
-  bool pairAny[kVectorPairs];
-  /// When every pattern begins with the same three bytes, the third (the
-  /// first two are the one pair listed); else 256.
-  unsigned int pairThird;
-  std::vector<Slot> slots;  ///< the double array; every node's base + any class is in range
-  std::vector<Node> nodes;  ///< by slot; meaningful for the nodes with children
-  /// By slot, for the nodes with children: mPatternIndex while pending
-  /// there, the smallest record index below.
-  std::vector<std::uint32_t> firstOf;
-  /// By slot, for the nodes with children: the largest index among the
-  /// records whose texts are longer than the node's depth (kept apart from
-  /// Node, since only Flush reads it; see ForwardScan::FlushCall).
-  std::vector<std::uint32_t> lastThrough;
-  /// Per record, its first entry in pathNodes; one more entry ends the last.
-  std::vector<std::uint32_t> pathStart;
-  /// Per record index i and k < its length: the node at depth k on its path
-  /// when (i, k) is that node's pending state, else kNone (always for k 0).
-  std::vector<std::uint32_t> pathNodes;
   /// In a debug build, the text of each record when the engine was built:
   /// CheckRecords compares. Empty otherwise.
   struct Built {
@@ -332,29 +250,6 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
     std::uint32_t length;
   };
   std::vector<Built> built;
-  /// By slot, for the forward trie's nodes: the failure link (the node of
-  /// the longest proper suffix of the node's text that is a node too) and
-  /// the depth. Run over the last characters of a text, they give its
-  /// suffixes that a longer pattern may still continue: the positions where
-  /// a scan from idle would end the call pending (ForwardScan::PendingSuffix).
-  struct Suffix {
-    std::uint32_t fail;
-    std::uint32_t depth;
-  };
-  std::vector<Suffix> suffixes;
-
-  /// The reversed texts as a trie over the same classes with failure links
-  /// (BuildReverse), for the backward pass over a buffer: read from right to
-  /// left, its state after a position gives in `best` the record of the
-  /// longest pattern that starts there (kNone: none does). Leaves have base
-  /// 0, where no child names them.
-  struct Reverse {
-    std::vector<Slot> slots;
-    std::vector<std::uint32_t> fail;
-    std::vector<std::uint32_t> best;
-  } reverse;
-  /// The longest text's length.
-  std::uint32_t longest = 0;
   /// The backward pass's window: at least the longest text's length of
   /// positions (kWindow, or that length when it is more).
   static constexpr std::size_t kWindow = 4096;
@@ -371,10 +266,6 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   /// What the calls on this engine write: the backward pass's window and
   /// where Scan's and Finish's batches stopped in it, the scans that pin the
   /// engine, the state Input(char) remembers and the debug check's place.
-  /// The tables above (classOf to longest) are the automaton, written by the
-  /// build only; a copy of the engine copies them and starts its scratch as
-  /// a copy of this one, without the pins. So the scans take the engine
-  /// without const: they write its scratch, never its tables.
   struct Scratch {
     /// The backward pass's scratch: per position of a window, the record of
     /// the longest pattern that starts there. At least the longest text's
@@ -455,32 +346,11 @@ class TEVRIN_NO_EXPORT SimpLex::Engine {
   }
 
  private:
-  // The build's steps (engine.cpp), in the order the constructor takes them.
-  struct Texts;
-  struct Keys;
-  struct Laid;
-  struct Layout;
-  static Texts ReadTexts(const CVArray& patterns);
-  unsigned int NumberClasses(const Texts& texts);
-  static Keys SortedKeys(const Texts& texts, const std::uint8_t (&classOf)[256], bool reversed);
-  static std::size_t TrieNodes(const Keys& keys);
-  template <class LeafBase>
-  static Layout LayOut(const Keys& keys, unsigned int classes, LeafBase leafBase, bool withLastThrough);
-  void DescribeNodes(const std::vector<Laid>& order, const std::vector<std::uint32_t>& sorted,
-                     const std::vector<std::uint32_t>& ownOf);
-  void FindStarts();
-  void MapPaths(const Texts& texts);
-  void LinkSuffixes(const std::vector<Laid>& order);
-  void BuildReverse(const Texts& texts, unsigned int classes);
-  static std::vector<std::uint32_t> FailureLinks(const std::vector<Slot>& slots,
-                                                 const std::vector<Laid>& order);
-  /// The child of `node` by `byteClass` in `slots`, or kNone.
-  static std::uint32_t ChildOf(const std::vector<Slot>& slots, std::uint32_t node, std::uint8_t byteClass) {
-    const std::int32_t base = slots[node].base;
-    if (base < 0) return kNone;
-    const Transition step = Follow(slots.data(), base, byteClass);
-    return step.slot.check == node ? step.next : kNone;
-  }
+  /// The first constructor's work: the automaton's build fills `window`
+  /// (see Automaton's constructor for why there), which becomes
+  /// scratch.window; a temporary, since the scratch is made after the
+  /// automaton.
+  Engine(const CVArray& patterns, std::uint64_t generation, std::vector<std::uint32_t>&& window);
 };
 
-#endif  // TEVRIN_LEXER_ENGINE_H
+#endif  // TEVRIN_LEXER_ENGINE_CACHE_H
