@@ -263,27 +263,9 @@ Automaton::Layout Automaton::LayOut(const Keys& keys, unsigned int classes, Leaf
   return layout;
 }
 
-Automaton::Automaton()
-    : classOf(),
-      startsPattern(),
-      startCount(0),
-      startBytes(),
-      pairCount(0),
-      pairFirst(),
-      pairSecond(),
-      pairAny(),
-      pairThird(256) {}
+Automaton::Automaton() = default;
 
-Automaton::Automaton(const CVArray& patterns, std::vector<std::uint32_t>& window, std::size_t windowLength)
-    : classOf(),
-      startsPattern(),
-      startCount(0),
-      startBytes(),
-      pairCount(0),
-      pairFirst(),
-      pairSecond(),
-      pairAny(),
-      pairThird(256) {
+Automaton::Automaton(const CVArray& patterns, std::vector<std::uint32_t>& window, std::size_t windowLength) {
   CheckListLimits(patterns);
   const Texts texts = ReadTexts(patterns);
   const std::uint32_t count = patterns.Count();

@@ -158,12 +158,12 @@ class TEVRIN_NO_EXPORT Automaton {
   std::uint32_t Length(std::uint32_t index) const { return pathStart[index + 1] - pathStart[index]; }
 
   /// Byte -> class: 0 for bytes in no pattern (NUL among them), else 1..classes-1.
-  std::uint8_t classOf[256];
+  std::uint8_t classOf[256] = {};
   /// Byte -> whether some pattern begins with it; how many bytes do, and
   /// when they are few, those bytes (the last one repeated).
-  bool startsPattern[256];
-  unsigned int startCount;
-  unsigned char startBytes[kVectorStarts];
+  bool startsPattern[256] = {};
+  unsigned int startCount = 0;
+  unsigned char startBytes[kVectorStarts] = {};
   /// A bit per pair of bytes (first | second << 8): whether a pattern may
   /// begin with that byte followed by that one, its first two characters,
   /// or its only one followed by any.
@@ -171,13 +171,13 @@ class TEVRIN_NO_EXPORT Automaton {
   /// The same pairs as a list when there are at most kVectorPairs of them
   /// (the last one repeated), a pattern of one character counted once as
   /// its byte followed by any (pairAny); pairCount counts them all.
-  unsigned int pairCount;
-  unsigned char pairFirst[kVectorPairs];
-  unsigned char pairSecond[kVectorPairs];
-  bool pairAny[kVectorPairs];
+  unsigned int pairCount = 0;
+  unsigned char pairFirst[kVectorPairs] = {};
+  unsigned char pairSecond[kVectorPairs] = {};
+  bool pairAny[kVectorPairs] = {};
   /// When every pattern begins with the same three bytes, the third (the
   /// first two are the one pair listed); else 256.
-  unsigned int pairThird;
+  unsigned int pairThird = 256;
   std::vector<Slot> slots;  ///< the double array; every node's base + any class is in range
   std::vector<Node> nodes;  ///< by slot; meaningful for the nodes with children
   /// By slot, for the nodes with children: mPatternIndex while pending
