@@ -34,18 +34,8 @@
 
 #include <vector>
 
+#include "attributes.h"
 #include "tevrin/lexer.h"
-
-#if defined(__GNUC__)
-#define TEVRIN_ALWAYS_INLINE [[gnu::always_inline]] inline
-// A hot loop's own function at a cache line's start: out of line, so that
-// its code and its place in the line stay what they are whatever changes
-// around it.
-#define TEVRIN_LEXER_ALIGNED [[gnu::noinline, gnu::aligned(64)]]
-#else
-#define TEVRIN_ALWAYS_INLINE inline
-#define TEVRIN_LEXER_ALIGNED
-#endif
 
 namespace TevrinDetail {
 

@@ -17,11 +17,6 @@
 // automaton.cpp were one (and those of simplex.cpp's own section on the
 // same 128-byte ones). Measured: sets that moved them by 32 bytes cost
 // Lexer.Floor/simplex.buffer 20% and Lexer.Worst's near-miss/4096 12%.
-#if defined(__GNUC__)
-#define TEVRIN_COLD [[gnu::cold]]
-#else
-#define TEVRIN_COLD
-#endif
 
 SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
     : Engine(patterns, gen, std::vector<std::uint32_t>()) {}

@@ -46,12 +46,6 @@ inline std::uint64_t gTevrinLexerReadAgain = 0;
 #define TEVRIN_LEXER_READ_AGAIN(count) static_cast<void>(0)
 #endif
 
-#if defined(__GNUC__)
-#define TEVRIN_NOINLINE [[gnu::noinline]]
-#else
-#define TEVRIN_NOINLINE
-#endif
-
 namespace TevrinDetail {
 
 /// Which list an engine serves: Engine's first base, so that these fields

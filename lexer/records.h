@@ -6,13 +6,8 @@
 #ifndef TEVRIN_LEXER_RECORDS_H
 #define TEVRIN_LEXER_RECORDS_H
 
+#include "attributes.h"
 #include "tevrin/lexer.h"
-
-#if defined(__GNUC__)
-#define TEVRIN_UNLIKELY(condition) __builtin_expect(!!(condition), 0)
-#else
-#define TEVRIN_UNLIKELY(condition) (condition)
-#endif
 
 namespace {
 
