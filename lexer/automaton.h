@@ -41,8 +41,8 @@ namespace TevrinDetail {
 
 /// The tables for one pattern list, their build, and what the scans over
 /// them name: the special nodes, a slot's and a node's record, the one
-/// transition step. Copies are whole copies; nothing but the constructor
-/// writes the tables.
+/// transition step. Copies are whole copies. The tables are private and the
+/// scans read them through const accessors, so only the build writes them.
 class TEVRIN_NO_EXPORT Automaton {
  public:
   /// No node, no record.
@@ -147,6 +147,40 @@ class TEVRIN_NO_EXPORT Automaton {
   /// The length of record `index` when the automaton was built.
   std::uint32_t Length(std::uint32_t index) const { return pathStart[index + 1] - pathStart[index]; }
 
+  /// The tables, read-only (the private fields below say what each holds).
+  /// A scan that keeps the class table's address takes it as &ClassOf()[0]: GCC
+  /// then compiles its loop as it did over the field itself.
+  const std::uint8_t (&ClassOf() const)[256] { return classOf; }
+  const std::vector<Slot>& Slots() const { return slots; }
+  const std::vector<Node>& Nodes() const { return nodes; }
+  const std::vector<std::uint32_t>& FirstOf() const { return firstOf; }
+  const std::vector<std::uint32_t>& LastThrough() const { return lastThrough; }
+  const std::vector<Suffix>& Suffixes() const { return suffixes; }
+  /// The reversed texts as a trie over the same classes with failure links
+  /// (BuildReverse), for the backward pass over a buffer: read from right to
+  /// left, its state after a position gives in `best` the record of the
+  /// longest pattern that starts there (kNone: none does). Leaves have base
+  /// 0, where no child names them.
+  struct Reverse {
+    std::vector<Slot> slots;
+    std::vector<std::uint32_t> fail;
+    std::vector<std::uint32_t> best;
+  };
+  const Reverse& Reversed() const { return reverse; }
+  /// The longest text's length.
+  std::uint32_t Longest() const { return longest; }
+  /// What the start search looks for.
+  const bool (&StartsPattern() const)[256] { return startsPattern; }
+  const std::vector<std::uint64_t>& StartPairs() const { return startPairs; }
+  unsigned int StartCount() const { return startCount; }
+  const unsigned char (&StartBytes() const)[kVectorStarts] { return startBytes; }
+  unsigned int PairCount() const { return pairCount; }
+  const unsigned char (&PairFirst() const)[kVectorPairs] { return pairFirst; }
+  const unsigned char (&PairSecond() const)[kVectorPairs] { return pairSecond; }
+  const bool (&PairAny() const)[kVectorPairs] { return pairAny; }
+  unsigned int PairThird() const { return pairThird; }
+
+ private:
   /// Byte -> class: 0 for bytes in no pattern (NUL among them), else 1..classes-1.
   std::uint8_t classOf[256] = {};
   /// Byte -> whether some pattern begins with it; how many bytes do, and
@@ -184,20 +218,11 @@ class TEVRIN_NO_EXPORT Automaton {
   std::vector<std::uint32_t> pathNodes;
   /// By slot: the forward trie's failure links and depths.
   std::vector<Suffix> suffixes;
-  /// The reversed texts as a trie over the same classes with failure links
-  /// (BuildReverse), for the backward pass over a buffer: read from right to
-  /// left, its state after a position gives in `best` the record of the
-  /// longest pattern that starts there (kNone: none does). Leaves have base
-  /// 0, where no child names them.
-  struct Reverse {
-    std::vector<Slot> slots;
-    std::vector<std::uint32_t> fail;
-    std::vector<std::uint32_t> best;
-  } reverse;
+  /// The reversed texts as a trie (Reversed()).
+  Reverse reverse;
   /// The longest text's length.
   std::uint32_t longest = 0;
 
- private:
   // The build's steps (automaton.cpp), in the order the constructor takes them.
   struct Texts;
   struct Keys;

@@ -20,10 +20,10 @@ template <class Emit>
 template <class Read>
 inline auto SimpLex::Engine::ForwardScan<Emit>::FillWindow(Engine& engine, const Read& read, std::size_t from,
                                                            std::size_t until, std::size_t stop) -> void {
-  const std::uint8_t* const classOf = engine.classOf;
-  const Slot* const reversed = engine.reverse.slots.data();
-  const std::uint32_t* const fail = engine.reverse.fail.data();
-  const std::uint32_t* const best = engine.reverse.best.data();
+  const std::uint8_t* const classOf = &engine.ClassOf()[0];
+  const Slot* const reversed = engine.Reversed().slots.data();
+  const std::uint32_t* const fail = engine.Reversed().fail.data();
+  const std::uint32_t* const best = engine.Reversed().best.data();
   std::uint32_t* const window = engine.scratch.window.data();
   std::uint32_t state = kRoot;
   for (std::size_t at = stop; at != from;) {
@@ -48,14 +48,14 @@ template <class Read>
 inline auto SimpLex::Engine::ForwardScan<Emit>::FirstPending(Engine& engine, const Read& read,
                                                              std::size_t from, std::size_t size)
     -> PendingSuffix {
-  const Slot* const slots = engine.slots.data();
-  const Suffix* const suffixes = engine.suffixes.data();
+  const Slot* const slots = engine.Slots().data();
+  const Suffix* const suffixes = engine.Suffixes().data();
   std::uint32_t state = kRoot;
-  const std::size_t reach = std::max<std::uint32_t>(engine.longest, 1) - 1;  // a pending suffix is shorter
+  const std::size_t reach = std::max<std::uint32_t>(engine.Longest(), 1) - 1;  // a pending suffix is shorter
   for (std::size_t at = size - std::min(size - from, reach); at < size; ++at) {
-    const std::uint8_t byteClass = engine.classOf[read(at)];
+    const std::uint8_t byteClass = engine.ClassOf()[read(at)];
     for (;;) {
-      const std::uint32_t child = ChildOf(engine.slots, state, byteClass);
+      const std::uint32_t child = ChildOf(engine.Slots(), state, byteClass);
       if (child != kNone) {
         state = child;
         break;
@@ -73,10 +73,10 @@ template <class Emit>
 inline auto SimpLex::Engine::ForwardScan<Emit>::NextPending(Engine& engine, PendingSuffix& suffix,
                                                             std::size_t size) -> void {
   std::uint32_t node = suffix.node;
-  do node = engine.suffixes[node].fail;
-  while (node != kRoot && engine.slots[node].base < 0);
+  do node = engine.Suffixes()[node].fail;
+  while (node != kRoot && engine.Slots()[node].base < 0);
   suffix.node = node;
-  suffix.at = size - engine.suffixes[node].depth;
+  suffix.at = size - engine.Suffixes()[node].depth;
 }
 
 template <class Emit>
@@ -109,7 +109,7 @@ auto SimpLex::Engine::ForwardScan<Emit>::RunDecided(const unsigned char* p, cons
                                                     const unsigned char*& run, bool& stopped,
                                                     std::uint32_t& pending) -> const unsigned char* {
   Engine* const engine = mEngine;
-  const std::size_t longest = engine->longest;
+  const std::size_t longest = engine->Longest();
   const std::size_t windowSize = engine->scratch.window.size();
   const std::uint32_t count = engine->count;
   const std::uint64_t generation = engine->generation;
@@ -224,7 +224,7 @@ inline auto SimpLex::Engine::ForwardScan<Emit>::FillHeldWindow(std::size_t from)
   Engine* const engine = mEngine;
   const std::size_t size = mText.Size();
   const std::size_t held = mText.heldLength;
-  const std::size_t reach = std::max<std::size_t>(engine->longest, 1) - 1;
+  const std::size_t reach = std::max<std::size_t>(engine->Longest(), 1) - 1;
   const auto read = [this](std::size_t at) { return mText.At(at); };
   PendingSuffix suffix{kRoot, size};
   FillWindow(*engine, read, from, held, std::min(size, held + reach));

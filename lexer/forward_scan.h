@@ -255,11 +255,11 @@ class SimpLex::Engine::ForwardScan {
       FeedOne(lexer, ch);
       return;
     }
-    const Slot* const slots = engine->slots.data();
-    const Node* const nodes = engine->nodes.data();
+    const Slot* const slots = engine->Slots().data();
+    const Node* const nodes = engine->Nodes().data();
     const std::uint32_t count = engine->count;
     const std::uint64_t generation = engine->generation;
-    const std::uint8_t byteClass = engine->classOf[static_cast<unsigned char>(ch)];
+    const std::uint8_t byteClass = engine->ClassOf()[static_cast<unsigned char>(ch)];
     Outputs emit(lexer);
     std::uint32_t start = 0;
     for (;;) {
@@ -280,7 +280,7 @@ class SimpLex::Engine::ForwardScan {
       const auto [next, slot] = Follow(slots, jumpBase, byteClass);
       if (slot.check == node) {
         if (slot.base >= 0) {
-          lexer.mPatternIndex = engine->firstOf[next];
+          lexer.mPatternIndex = engine->FirstOf()[next];
           lexer.mMatched = jumpDepth + 1;
           engine->Remember(lexer.mPatternIndex, jumpDepth + 1, next, slot.base);
           return;
@@ -475,18 +475,18 @@ class SimpLex::Engine::ForwardScan {
     if (node == kRoot) {
       GoIdle(mLexer);
     } else {
-      mLexer.mPatternIndex = mEngine->firstOf[node];
+      mLexer.mPatternIndex = mEngine->FirstOf()[node];
       mLexer.mMatched = static_cast<unsigned int>(matched);
-      mEngine->Remember(mLexer.mPatternIndex, mLexer.mMatched, node, mEngine->slots[node].base);
+      mEngine->Remember(mLexer.mPatternIndex, mLexer.mMatched, node, mEngine->Slots()[node].base);
     }
   }
 
   // The engine over any positions, while the start position is among the
   // held characters.
   Step RunEngine() {
-    const Slot* const slots = mEngine->slots.data();
-    const Node* const nodes = mEngine->nodes.data();
-    const std::uint8_t* const classOf = mEngine->classOf;
+    const Slot* const slots = mEngine->Slots().data();
+    const Node* const nodes = mEngine->Nodes().data();
+    const std::uint8_t* const classOf = &mEngine->ClassOf()[0];
     const std::uint32_t count = mEngine->count;
     const std::size_t size = mText.Size();
     std::uint32_t node = mNode;
@@ -662,9 +662,9 @@ class SimpLex::Engine::ForwardScan {
   TEVRIN_LEXER_ALIGNED Step RunIdleItems() {
     Items& emit = mEmit;
     Engine* const engine = mEngine;
-    const Slot* const slots = engine->slots.data();
-    const Node* const nodes = engine->nodes.data();
-    const std::uint8_t* const classOf = engine->classOf;
+    const Slot* const slots = engine->Slots().data();
+    const Node* const nodes = engine->Nodes().data();
+    const std::uint8_t* const classOf = &engine->ClassOf()[0];
     const unsigned char* const end = reinterpret_cast<const unsigned char*>(mText.given) + mText.givenLength;
     const unsigned char* p = GivenAt(mPos);
     const unsigned char* run = p;  // the open run is [run, p)
@@ -792,9 +792,9 @@ class SimpLex::Engine::ForwardScan {
     // nothing an Output override could reach is read again after it.
     decltype(auto) emit = LocalEmitter(mEmit, lexer);
     const auto stale = [&] { return emit.StopAfter(lexer, engine, generation, count); };
-    const Slot* const slots = engine->slots.data();
-    const Node* const nodes = engine->nodes.data();
-    const std::uint8_t* const classOf = engine->classOf;
+    const Slot* const slots = engine->Slots().data();
+    const Node* const nodes = engine->Nodes().data();
+    const std::uint8_t* const classOf = &engine->ClassOf()[0];
     const unsigned char* const end = reinterpret_cast<const unsigned char*>(mText.given) + mText.givenLength;
     const unsigned char* p = GivenAt(mPos);
     const unsigned char* first = GivenAt(mStart);  // the start position

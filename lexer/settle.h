@@ -36,7 +36,7 @@ inline auto SimpLex::Engine::ForwardScan<Emit>::Settle(SimpLex& lexer, Engine* e
   for (std::size_t start = 0;;) {
     // One pass, from `start`: the held characters [start, matched) wait
     // at `node`.
-    const Node info = engine->nodes[node];
+    const Node info = engine->Nodes()[node];
     const char* const pass = held + start;
     const std::size_t length = matched - start;
     // The call of the pass that makes its first output: read up the trie,
@@ -106,12 +106,12 @@ template <class Emit>
 inline auto SimpLex::Engine::ForwardScan<Emit>::FlushCall(Engine* engine, std::uint32_t node,
                                                           const Node& info, std::uint32_t matched)
     -> std::size_t {
-  const std::uint32_t last = engine->lastThrough[node];
+  const std::uint32_t last = engine->LastThrough()[node];
   std::uint32_t depth = matched;
-  for (std::uint32_t up = engine->slots[node].check; up != kRoot; up = engine->slots[up].check) {
+  for (std::uint32_t up = engine->Slots()[node].check; up != kRoot; up = engine->Slots()[up].check) {
     --depth;
     if (depth < info.failLength) break;
-    if (engine->lastThrough[up] > last) return std::size_t{depth} + 1;
+    if (engine->LastThrough()[up] > last) return std::size_t{depth} + 1;
   }
   return info.failLength;
 }
@@ -151,7 +151,7 @@ inline auto SimpLex::Engine::ForwardScan<Emit>::SettleDecided(SimpLex& lexer, En
         // A text shorter than the characters left (changed without
         // PatternsChanged()) is not read: the held ones, the same
         // characters while the list is unchanged, are read on instead.
-        const KXString& text = RecordAt(lexer.mPatterns, engine.firstOf[suffix.node])->mText;
+        const KXString& text = RecordAt(lexer.mPatterns, engine.FirstOf()[suffix.node])->mText;
         if (text.Length() >= total - at) {
           source = text.Access();
           sourceFrom = at;

@@ -106,7 +106,7 @@ std::size_t SimpLex::Engine::FinishItems(SimpLex& lexer, ScanCursor& cursor, Sca
     const std::uint32_t node =
         engine != nullptr && matched < engine->Length(index) ? engine->Canonical(index, matched) : kNone;
     if (node != kNone) {
-      const Node& info = engine->nodes[node];
+      const Node& info = engine->Nodes()[node];
       ForwardScan<Items>::EmitMismatch(emit, info, engine->count, held);
       lexer.mPatternIndex = 0;
       from = info.failLength;
@@ -326,8 +326,8 @@ void SimpLex::Input(char ch) {
   // Everything else takes the scan.
   const unsigned int index = mPatternIndex;
   const unsigned int matched = mMatched;
-  const std::uint8_t byteClass = engine->classOf[static_cast<unsigned char>(ch)];
-  const Engine::Slot* const slots = engine->slots.data();
+  const std::uint8_t byteClass = engine->ClassOf()[static_cast<unsigned char>(ch)];
+  const Engine::Slot* const slots = engine->Slots().data();
   std::uint32_t node = Engine::kRoot;
   std::int32_t base = 0;
   if (matched == 0) {
@@ -351,7 +351,7 @@ void SimpLex::Input(char ch) {
   const auto [next, slot] = Engine::Follow(slots, base, byteClass);
   if (slot.check == node) {
     if (slot.base >= 0) {
-      mPatternIndex = engine->firstOf[next];
+      mPatternIndex = engine->FirstOf()[next];
       mMatched = depth + 1;
       engine->Remember(mPatternIndex, depth + 1, next, slot.base);
       return;

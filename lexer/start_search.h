@@ -33,24 +33,24 @@
 class SimpLex::Engine::StartSearch {
  public:
   explicit StartSearch(const Engine& engine)
-      : mStartsPattern(engine.startsPattern), mStartPairs(engine.startPairs.data()) {
+      : mStartsPattern(engine.StartsPattern()), mStartPairs(engine.StartPairs().data()) {
 #if TEVRIN_LEXER_VECTOR_SEARCH
     // With no byte to look for (every pattern begins with NUL, which never
     // matches) the vectors would look for NUL: the table finds none.
-    mWay = engine.startCount == 0               ? Way::kTable
-           : engine.pairThird < 256             ? Way::kOneTriple
-           : engine.pairCount == 1              ? Way::kOnePair
-           : engine.pairCount <= kVectorPairs   ? Way::kPairs
-           : engine.startCount <= kVectorStarts ? Way::kFirsts
-                                                : Way::kTable;
+    mWay = engine.StartCount() == 0               ? Way::kTable
+           : engine.PairThird() < 256             ? Way::kOneTriple
+           : engine.PairCount() == 1              ? Way::kOnePair
+           : engine.PairCount() <= kVectorPairs   ? Way::kPairs
+           : engine.StartCount() <= kVectorStarts ? Way::kFirsts
+                                                  : Way::kTable;
     for (unsigned int i = 0; i < kVectorStarts; ++i)
-      mWanted[i] = _mm_set1_epi8(static_cast<char>(engine.startBytes[i]));
+      mWanted[i] = _mm_set1_epi8(static_cast<char>(engine.StartBytes()[i]));
     for (unsigned int i = 0; i < kVectorPairs; ++i) {
-      mFirst[i] = _mm_set1_epi8(static_cast<char>(engine.pairFirst[i]));
-      mSecond[i] = _mm_set1_epi8(static_cast<char>(engine.pairSecond[i]));
-      mAny[i] = _mm_set1_epi8(engine.pairAny[i] ? -1 : 0);
+      mFirst[i] = _mm_set1_epi8(static_cast<char>(engine.PairFirst()[i]));
+      mSecond[i] = _mm_set1_epi8(static_cast<char>(engine.PairSecond()[i]));
+      mAny[i] = _mm_set1_epi8(engine.PairAny()[i] ? -1 : 0);
     }
-    mThird = _mm_set1_epi8(static_cast<char>(engine.pairThird));
+    mThird = _mm_set1_epi8(static_cast<char>(engine.PairThird()));
 #endif
   }
   /// The first of the bytes [p, end) that begins a pattern, or `end`.
