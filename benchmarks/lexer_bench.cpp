@@ -129,14 +129,12 @@ const Stream& Expected(std::int64_t count) {
   return found->second;
 }
 
-// Checks `run` against SimpLex's stream for the case's keyword set, once per
-// case (`form` and the keyword set) however often it is started, then times
-// it; `heap` is what the lexer or peer holds, in bytes.
+// Checks `run` against SimpLex's stream for the case's keyword set, then
+// times it; `heap` is what the lexer or peer holds, in bytes.
 template <typename Run>
-void Measure(benchmark::State& state, const char* form, std::size_t heap, Run run) {
+void Measure(benchmark::State& state, std::size_t heap, Run run) {
   if (!tevrin_bench::CorpusReady(state)) return;
-  const std::string key = std::string(form) + "/" + std::to_string(state.range(0));
-  tevrin_bench::Measure(state, key, Corpus(), Expected(state.range(0)), run);
+  tevrin_bench::Measure(state, Corpus(), Expected(state.range(0)), run);
   if (tevrin_bench::HeapKnown()) state.counters["heap"] = static_cast<double>(heap);
 }
 
@@ -156,29 +154,29 @@ BuiltLexer BuildLexer(std::int64_t keywords) {
 
 void SimpLexBuffer(benchmark::State& state) {
   const BuiltLexer built = BuildLexer(state.range(0));
-  Measure(state, "buffer", built.heap,
+  Measure(state, built.heap,
           [&](const std::string& text) { return tevrin_bench::WholeBuffer(*built.lexer, text); });
 }
 // The form that defines the expected stream: its first run is the check.
 void SimpLexPerChar(benchmark::State& state) {
   const BuiltLexer built = BuildLexer(state.range(0));
-  Measure(state, "char", built.heap,
+  Measure(state, built.heap,
           [&](const std::string& text) { return tevrin_bench::PerChar(*built.lexer, text); });
 }
 void SimpLexScan(benchmark::State& state) {
   const BuiltLexer built = BuildLexer(state.range(0));
-  Measure(state, "scan", built.heap,
+  Measure(state, built.heap,
           [&](const std::string& text) { return tevrin_bench::ScanWhole(*built.lexer, text); });
 }
 void Flex(benchmark::State& state) {
   const Scanner scan = Keywords(state.range(0)).flex;
   if (scan == nullptr) return state.SkipWithError("flex was not found when the suite was configured");
-  Measure(state, "flex", 0, [&](const std::string& text) { return scan(text.data(), text.size()); });
+  Measure(state, 0, [&](const std::string& text) { return scan(text.data(), text.size()); });
 }
 void Re2c(benchmark::State& state) {
   const Scanner scan = Keywords(state.range(0)).re2c;
   if (scan == nullptr) return state.SkipWithError("re2c was not found when the suite was configured");
-  Measure(state, "re2c", 0, [&](const std::string& text) { return scan(text.data(), text.size()); });
+  Measure(state, 0, [&](const std::string& text) { return scan(text.data(), text.size()); });
 }
 template <bool kDfa>
 void AhoCorasickPeer(benchmark::State& state) {
@@ -187,15 +185,14 @@ void AhoCorasickPeer(benchmark::State& state) {
   const AhoCorasick peer(kDfa, Keywords(state.range(0)).words);
   const std::size_t heap = HeapInUse() - before;
   if (!peer.Available()) return state.SkipWithError("the crate refused to build the automaton");
-  Measure(state, kDfa ? "aho.dfa" : "aho.nfa", heap,
-          [&](const std::string& text) { return peer.Run(text.data(), text.size()); });
+  Measure(state, heap, [&](const std::string& text) { return peer.Run(text.data(), text.size()); });
 }
 template <typename Index>
 void MeasureTrie(benchmark::State& state, const std::vector<std::string>& words) {
   const std::size_t before = HeapInUse();
   const DenseTrie<Index, false> trie(words);
   const std::size_t heap = HeapInUse() - before;
-  Measure(state, "trie", heap, [&](const std::string& text) { return trie.Run(text.data(), text.size()); });
+  Measure(state, heap, [&](const std::string& text) { return trie.Run(text.data(), text.size()); });
 }
 void Trie(benchmark::State& state) {
   const std::vector<std::string>& words = Keywords(state.range(0)).words;
@@ -229,42 +226,40 @@ const ItemStream& ExpectedItems(std::int64_t count) {
   return found->second;
 }
 template <typename Run>
-void MeasureItems(benchmark::State& state, const char* form, std::size_t heap, Run run) {
+void MeasureItems(benchmark::State& state, std::size_t heap, Run run) {
   if (!tevrin_bench::CorpusReady(state)) return;
-  const std::string key = std::string("items.") + form + "/" + std::to_string(state.range(0));
-  tevrin_bench::Measure(state, key, Corpus(), ExpectedItems(state.range(0)), run);
+  tevrin_bench::Measure(state, Corpus(), ExpectedItems(state.range(0)), run);
   state.counters["runs"] = static_cast<double>(ExpectedItems(state.range(0)).runs);
   if (tevrin_bench::HeapKnown()) state.counters["heap"] = static_cast<double>(heap);
 }
 
 void SimpLexScanItems(benchmark::State& state) {
   const BuiltLexer built = BuildLexer(state.range(0));
-  MeasureItems(state, "scan", built.heap,
+  MeasureItems(state, built.heap,
                [&](const std::string& text) { return tevrin_bench::ScanItems(*built.lexer, text); });
 }
 void FlexItems(benchmark::State& state) {
   const ItemScanner scan = Keywords(state.range(0)).flexItems;
   if (scan == nullptr) return state.SkipWithError("flex was not found when the suite was configured");
-  MeasureItems(state, "flex", 0, [&](const std::string& text) { return scan(text.data(), text.size()); });
+  MeasureItems(state, 0, [&](const std::string& text) { return scan(text.data(), text.size()); });
 }
 void Re2cItems(benchmark::State& state) {
   const ItemScanner scan = Keywords(state.range(0)).re2cItems;
   if (scan == nullptr) return state.SkipWithError("re2c was not found when the suite was configured");
-  MeasureItems(state, "re2c", 0, [&](const std::string& text) { return scan(text.data(), text.size()); });
+  MeasureItems(state, 0, [&](const std::string& text) { return scan(text.data(), text.size()); });
 }
 template <ItemScanner KeywordSet::*kScanner>
 void Re2cWholeItems(benchmark::State& state) {
   const ItemScanner scan = Keywords(state.range(0)).*kScanner;
   if (scan == nullptr) return state.SkipWithError("re2c was not found when the suite was configured");
-  MeasureItems(state, kScanner == &KeywordSet::re2cWholeItems ? "re2c.whole" : "re2c.whole.b", 0,
-               [&](const std::string& text) { return scan(text.c_str(), text.size()); });
+  MeasureItems(state, 0, [&](const std::string& text) { return scan(text.c_str(), text.size()); });
 }
 // One keyword is the job of a substring search: glibc's memmem from each
 // match's end to the next, the gaps between matches as runs.
 void MemmemItems(benchmark::State& state) {
 #if defined(__GLIBC__)
   const std::string& word = Keywords(state.range(0)).words.at(0);
-  MeasureItems(state, "memmem", 0, [&](const std::string& text) {
+  MeasureItems(state, 0, [&](const std::string& text) {
     ItemStream items;
     const char* at = text.data();
     const char* const end = at + text.size();
@@ -288,16 +283,14 @@ void AhoCorasickItems(benchmark::State& state) {
   const AhoCorasick peer(kDfa, Keywords(state.range(0)).words);
   const std::size_t heap = HeapInUse() - before;
   if (!peer.Available()) return state.SkipWithError("the crate refused to build the automaton");
-  MeasureItems(state, kDfa ? "aho.dfa" : "aho.nfa", heap,
-               [&](const std::string& text) { return peer.Items(text.data(), text.size()); });
+  MeasureItems(state, heap, [&](const std::string& text) { return peer.Items(text.data(), text.size()); });
 }
 template <typename Index>
 void MeasureTrieItems(benchmark::State& state, const std::vector<std::string>& words) {
   const std::size_t before = HeapInUse();
   const DenseTrie<Index, false> trie(words);
   const std::size_t heap = HeapInUse() - before;
-  MeasureItems(state, "trie", heap,
-               [&](const std::string& text) { return trie.Items(text.data(), text.size()); });
+  MeasureItems(state, heap, [&](const std::string& text) { return trie.Items(text.data(), text.size()); });
 }
 void TrieItems(benchmark::State& state) {
   const std::vector<std::string>& words = Keywords(state.range(0)).words;
@@ -329,10 +322,10 @@ void FloorCase(benchmark::State& state, bool perChar) {
   }();
   StreamLexer lexer;
   if (perChar)
-    tevrin_bench::Measure(state, "floor.char", Corpus(), expected,
+    tevrin_bench::Measure(state, Corpus(), expected,
                           [&](const std::string& text) { return tevrin_bench::PerChar(lexer, text); });
   else
-    tevrin_bench::Measure(state, "floor.buffer", Corpus(), expected,
+    tevrin_bench::Measure(state, Corpus(), expected,
                           [&](const std::string& text) { return tevrin_bench::WholeBuffer(lexer, text); });
 }
 TEVRIN_SINGLE(

@@ -269,20 +269,20 @@ std::size_t TrieNodes(const std::vector<std::string>& words);
 inline std::uint64_t ItemCount(const Stream& stream) { return stream.tokens + stream.chars; }
 inline std::uint64_t ItemCount(const ItemStream& items) { return items.tokens + items.runs; }
 
-// Times `run` (text -> Stream or ItemStream) over `text`. Before the first
-// timing of the case named `key` (however often the case is started) and
-// after the last timed run, its result must be `expected`; otherwise the
-// case is skipped with an error. Sets the byte rate and the counters "bytes"
+// Times `run` (text -> Stream or ItemStream) over `text`. Before the
+// timed runs and after the last of them, its result must be `expected`;
+// otherwise the case is skipped with an error. Sets the byte rate and the counters "bytes"
 // (of the text), "items" (tokens and pass-through characters of a Stream,
 // tokens and runs of an ItemStream) and "tokens".
 template <typename Result, typename Run>
-void Measure(benchmark::State& state, const std::string& key, const std::string& text, const Result& expected,
-             Run run) {
-  static std::map<std::string, bool> agrees;
-  auto found = agrees.find(key);
-  if (found == agrees.end()) found = agrees.emplace(key, run(text) == expected).first;
-  if (!found->second) return state.SkipWithError("its stream differs from SimpLex's (digest or counts)");
-  Result got;
+void Measure(benchmark::State& state, const std::string& text, const Result& expected, Run run) {
+  // One run untimed at every call, since the framework calls a case more
+  // than once and each call may make its tool anew: the first run after
+  // that builds what the later ones reuse (a new lexer's engine, which
+  // for the longest worst-case lists takes longer than a pass over the
+  // text), and the timed runs must not depend on how many there are.
+  Result got = run(text);
+  if (got != expected) return state.SkipWithError("its stream differs from SimpLex's (digest or counts)");
   for (auto _ : state) {
     got = run(text);
     benchmark::DoNotOptimize(got);

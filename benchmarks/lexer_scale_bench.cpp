@@ -101,18 +101,16 @@ const Built& Lexer(std::int64_t count) {
 }
 
 template <typename Run>
-void Measure(benchmark::State& state, const char* form, std::size_t heap, Run run) {
+void Measure(benchmark::State& state, std::size_t heap, Run run) {
   const Built& built = Lexer(state.range(0));
-  tevrin_bench::Measure(state, std::string(form) + "/" + std::to_string(state.range(0)), Corpus(),
-                        built.expected, run);
+  tevrin_bench::Measure(state, Corpus(), built.expected, run);
   if (tevrin_bench::HeapKnown()) state.counters["heap"] = static_cast<double>(heap);
 }
 
 // The same at the level of items (see lexer_bench.cpp): "<form>.items".
 template <typename Run>
-void MeasureItems(benchmark::State& state, const char* form, std::size_t heap, Run run) {
-  tevrin_bench::Measure(state, std::string(form) + ".items/" + std::to_string(state.range(0)), Corpus(),
-                        ExpectedItems(state.range(0)), run);
+void MeasureItems(benchmark::State& state, std::size_t heap, Run run) {
+  tevrin_bench::Measure(state, Corpus(), ExpectedItems(state.range(0)), run);
   state.counters["runs"] = static_cast<double>(ExpectedItems(state.range(0)).runs);
   if (tevrin_bench::HeapKnown()) state.counters["heap"] = static_cast<double>(heap);
 }
@@ -148,20 +146,20 @@ void Register(benchmark::State& state, bool bulk) {
 void SimpLexBuffer(benchmark::State& state) {
   if (!Ready(state)) return;
   const Built& built = Lexer(state.range(0));
-  Measure(state, "buffer", built.heap,
+  Measure(state, built.heap,
           [&](const std::string& text) { return tevrin_bench::WholeBuffer(*built.lexer, text); });
 }
 void SimpLexScan(benchmark::State& state) {
   if (!Ready(state)) return;
   const Built& built = Lexer(state.range(0));
-  Measure(state, "scan", built.heap,
+  Measure(state, built.heap,
           [&](const std::string& text) { return tevrin_bench::ScanWhole(*built.lexer, text); });
 }
 
 void SimpLexScanItems(benchmark::State& state) {
   if (!Ready(state)) return;
   const Built& built = Lexer(state.range(0));
-  MeasureItems(state, "scan", built.heap,
+  MeasureItems(state, built.heap,
                [&](const std::string& text) { return tevrin_bench::ScanItems(*built.lexer, text); });
 }
 
@@ -187,12 +185,10 @@ void AhoCorasickScan(benchmark::State& state) {
   const AhoCorasick peer(kDfa, Patterns(state.range(0)));
   const std::size_t heap = HeapInUse() - before;
   if (!peer.Available()) return state.SkipWithError("the crate refused to build the automaton");
-  const char* const form = kDfa ? "aho.dfa" : "aho.nfa";
   if constexpr (kItems) {
-    MeasureItems(state, form, heap,
-                 [&](const std::string& text) { return peer.Items(text.data(), text.size()); });
+    MeasureItems(state, heap, [&](const std::string& text) { return peer.Items(text.data(), text.size()); });
   } else {
-    Measure(state, form, heap, [&](const std::string& text) { return peer.Run(text.data(), text.size()); });
+    Measure(state, heap, [&](const std::string& text) { return peer.Run(text.data(), text.size()); });
     state.counters["crate_heap"] = static_cast<double>(peer.CrateHeap());
   }
 }
@@ -203,10 +199,9 @@ void MeasureTrie(benchmark::State& state, bool items) {
   const tevrin_bench::DenseTrie<Index, true> trie(Patterns(state.range(0)));
   const std::size_t heap = HeapInUse() - before;
   if (items)
-    MeasureItems(state, "trie", heap,
-                 [&](const std::string& text) { return trie.Items(text.data(), text.size()); });
+    MeasureItems(state, heap, [&](const std::string& text) { return trie.Items(text.data(), text.size()); });
   else
-    Measure(state, "trie", heap, [&](const std::string& text) { return trie.Run(text.data(), text.size()); });
+    Measure(state, heap, [&](const std::string& text) { return trie.Run(text.data(), text.size()); });
 }
 void Trie(benchmark::State& state, bool items) {
   if (!Ready(state)) return;

@@ -171,7 +171,7 @@ std::size_t TextSize(const std::string& key, int family, Run run) {
 template <typename Run>
 void MeasureWorst(benchmark::State& state, const std::string& key, int family, std::size_t length, Run run) {
   const Work& work = WorkOf(family, length, TextSize(key, family, run));
-  tevrin_bench::Measure(state, key, work.text, work.expected, run);
+  tevrin_bench::Measure(state, work.text, work.expected, run);
   state.counters["full"] = static_cast<double>(kText);
 }
 
@@ -238,7 +238,7 @@ class HeldLexer : public StreamLexer {
 
 enum class HeldForm { kFlush, kFinish, kBuffer, kScan };
 
-void HeldCase(benchmark::State& state, HeldForm form, std::size_t length, const std::string& key) {
+void HeldCase(benchmark::State& state, HeldForm form, std::size_t length) {
   HeldLexer lexer(length);
   const std::string x = "x";
   const bool ends = form == HeldForm::kFlush || form == HeldForm::kFinish;
@@ -268,7 +268,7 @@ void HeldCase(benchmark::State& state, HeldForm form, std::size_t length, const 
     }
     return sink.stream;
   };
-  tevrin_bench::Measure(state, key, std::string(length, 'a'), reference.stream, run);
+  tevrin_bench::Measure(state, std::string(length, 'a'), reference.stream, run);
 }
 
 // Names: Lexer.Held/<form>/<L>.
@@ -282,7 +282,7 @@ const int kHeldRegistered = [] {
       const std::string name = std::string("Lexer.Held/") + form.second + "/" + std::to_string(length);
       const HeldForm which = form.first;
       benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
-        HeldCase(state, which, length, name);
+        HeldCase(state, which, length);
       })->Unit(benchmark::kMicrosecond);
     }
   }
