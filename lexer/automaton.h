@@ -117,13 +117,8 @@ class TEVRIN_NO_EXPORT Automaton {
   /// std::length_error for a list beyond the limits below, before anything
   /// is allocated (for a table that would outgrow them, as soon as it
   /// would); on an allocation failure the exception reaches the caller and
-  /// nothing leaks. Last, it fills `window`, the backward pass's window that
-  /// the engine keeps, with max(windowLength, longest) entries of kNone,
-  /// while the build's temporaries still hold their memory: so the window
-  /// and the tables lie in the heap as they did while the engine's build
-  /// made it (where they lie moves the backward pass over long patterns,
-  /// Lexer.Worst's prefixes/4096, by some 5%).
-  Automaton(const CVArray& patterns, std::vector<std::uint32_t>& window, std::size_t windowLength);
+  /// nothing leaks.
+  explicit Automaton(const CVArray& patterns);
   // Inlined into Engine's copy and destruction, which then have the shape
   // they had while the tables were the engine's own members (see Engine's
   // copy constructor).
@@ -239,8 +234,7 @@ class TEVRIN_NO_EXPORT Automaton {
   void FindStarts();
   void MapPaths(const Texts& texts);
   void LinkSuffixes(const std::vector<Laid>& order);
-  void BuildReverse(const Texts& texts, unsigned int classes, std::vector<std::uint32_t>& window,
-                    std::size_t windowLength);
+  void BuildReverse(const Texts& texts, unsigned int classes);
   static std::vector<std::uint32_t> FailureLinks(const std::vector<Slot>& slots,
                                                  const std::vector<Laid>& order);
 };
