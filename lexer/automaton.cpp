@@ -265,7 +265,7 @@ Automaton::Layout Automaton::LayOut(const Keys& keys, unsigned int classes, Leaf
 
 Automaton::Automaton() = default;
 
-Automaton::Automaton(const CVArray& patterns) {
+Automaton::Automaton(const CVArray& patterns, std::vector<std::uint32_t>& window, std::size_t windowLength) {
   CheckListLimits(patterns);
   const Texts texts = ReadTexts(patterns);
   const std::uint32_t count = patterns.Count();
@@ -287,7 +287,7 @@ Automaton::Automaton(const CVArray& patterns) {
   }
   FindStarts();
   MapPaths(texts);
-  BuildReverse(texts, classes);
+  BuildReverse(texts, classes, window, windowLength);
 }
 
 // Byte classes: the bytes that input can match in some pattern, numbered
@@ -461,7 +461,8 @@ void Automaton::LinkSuffixes(const std::vector<Laid>& order) {
 // among them. Each node's failure link is its parent's, followed until a
 // node with the same child, as usual; `best` is the node's own record, or
 // its failure link's best.
-void Automaton::BuildReverse(const Texts& texts, unsigned int classes) {
+void Automaton::BuildReverse(const Texts& texts, unsigned int classes, std::vector<std::uint32_t>& window,
+                             std::size_t windowLength) {
   const Keys keys = SortedKeys(texts, classOf, true);
   Layout layout = LayOut(
       keys, classes, [](std::uint32_t) { return std::int32_t{0}; }, false);
@@ -472,6 +473,7 @@ void Automaton::BuildReverse(const Texts& texts, unsigned int classes) {
     const std::uint32_t node = layout.order[at].slot;
     reverse.best[node] = layout.ownOf[node] != kNone ? layout.ownOf[node] : reverse.best[reverse.fail[node]];
   }
+  window.assign(std::max<std::size_t>(windowLength, longest), kNone);
 }
 
 }  // namespace TevrinDetail

@@ -117,8 +117,14 @@ class TEVRIN_NO_EXPORT Automaton {
   /// std::length_error for a list beyond the limits below, before anything
   /// is allocated (for a table that would outgrow them, as soon as it
   /// would); on an allocation failure the exception reaches the caller and
-  /// nothing leaks.
-  explicit Automaton(const CVArray& patterns);
+  /// nothing leaks. Last, it fills `window`, the backward pass's window that
+  /// the engine keeps, with max(windowLength, longest) entries of kNone,
+  /// while the build's temporaries still hold their memory: so the window
+  /// and the tables lie in the heap as they did while the engine's build
+  /// made it. Measured against the engine filling it after the build (which
+  /// also moves the library's code by 16 to 336 bytes): Lexer.Worst's prose
+  /// case with Scan runs 1.5% faster this way, the other cases the same.
+  Automaton(const CVArray& patterns, std::vector<std::uint32_t>& window, std::size_t windowLength);
   // Inlined into Engine's copy and destruction, which then have the shape
   // they had while the tables were the engine's own members (see Engine's
   // copy constructor).
@@ -234,7 +240,8 @@ class TEVRIN_NO_EXPORT Automaton {
   void FindStarts();
   void MapPaths(const Texts& texts);
   void LinkSuffixes(const std::vector<Laid>& order);
-  void BuildReverse(const Texts& texts, unsigned int classes);
+  void BuildReverse(const Texts& texts, unsigned int classes, std::vector<std::uint32_t>& window,
+                    std::size_t windowLength);
   static std::vector<std::uint32_t> FailureLinks(const std::vector<Slot>& slots,
                                                  const std::vector<Laid>& order);
 };

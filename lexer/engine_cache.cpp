@@ -19,8 +19,11 @@
 // Lexer.Floor/simplex.buffer 20% and Lexer.Worst's near-miss/4096 12%.
 
 SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen)
-    : EngineServes(gen, patterns.Count()), Automaton(patterns) {
-  scratch.window.assign(std::max<std::size_t>(kWindow, Longest()), kNone);
+    : Engine(patterns, gen, std::vector<std::uint32_t>()) {}
+
+SimpLex::Engine::Engine(const CVArray& patterns, std::uint64_t gen, std::vector<std::uint32_t>&& window)
+    : EngineServes(gen, patterns.Count()), Automaton(patterns, window, kWindow) {
+  scratch.window = std::move(window);
   ordered = count;  // the build's caller found the list in length order
   if (TEVRIN_LEXER_CHECKS_CHANGES) {
     built.resize(count);

@@ -338,6 +338,13 @@ class TEVRIN_NO_EXPORT SimpLex::Engine : public TevrinDetail::EngineServes, publ
     scratch.remembered.node = node;
     scratch.remembered.base = base;
   }
+
+ private:
+  /// The first constructor's work: the automaton's build fills `window`
+  /// (see Automaton's constructor for why there), which becomes
+  /// scratch.window; a temporary, since the scratch is made after the
+  /// automaton.
+  Engine(const CVArray& patterns, std::uint64_t generation, std::vector<std::uint32_t>&& window);
 };
 
 #endif  // TEVRIN_LEXER_ENGINE_CACHE_H
