@@ -51,6 +51,7 @@
 //   Input(char), the usual step              SimpLex::Input             simplex.cpp
 //   Input(char) after a mismatch             Mismatch, Rescan, FeedOne  forward_scan.h
 //   Input(text, length)                      Feed -> Lex -> Run         forward_scan.h
+//   Input(text, length), no patterns         Feed -> OutputWhileEmpty   forward_scan.h
 //   Scan's batches                           Engine::ScanItems -> Lex   simplex.cpp
 //   Finish's batches                         Engine::FinishItems,       simplex.cpp
 //                                            SettleDecided              settle.h
@@ -220,7 +221,7 @@ class SimpLex::Engine::ForwardScan {
       if (lexer.mPatterns.Count() == 0) {
         // Noted once for each run of calls that find the list empty.
         NoteCount(lexer);
-        at = PassThrough(lexer, text, at, length);
+        at = OutputWhileEmpty(lexer, text, at, length);
         continue;
       }
       Text given{nullptr, 0, text + at, length - at};
@@ -233,8 +234,8 @@ class SimpLex::Engine::ForwardScan {
   // line and aligned to a cache line, so that where its loop falls does
   // not move with the code around it: inlined, this floor of Input(text,
   // length) measured 0.76 to 1.0 of itself as unrelated code changed.
-  TEVRIN_LEXER_ALIGNED static std::size_t PassThrough(SimpLex& lexer, const char* text, std::size_t at,
-                                                      std::size_t length) {
+  TEVRIN_LEXER_ALIGNED static std::size_t OutputWhileEmpty(SimpLex& lexer, const char* text, std::size_t at,
+                                                           std::size_t length) {
     do lexer.Output(text[at++]);
     while (at < length && lexer.mPatterns.Count() == 0);
     return at;
@@ -270,7 +271,7 @@ class SimpLex::Engine::ForwardScan {
       const std::int32_t jumpBase = slots[jump].base;
       EmitMismatch(emit, info, count, static_cast<unsigned char>(held.Access()[start]));
       start += failLength;
-      const bool outdated = Outdated(lexer, engine, generation, count);
+      const bool outdated = Outputs::Outdated(lexer, engine, generation, count);
       if (outdated || start + jumpDepth != matched) {
         Rescan(lexer, outdated ? nullptr : engine, held, matched, ch, jump, start, start + jumpDepth);
         return;
@@ -393,11 +394,6 @@ class SimpLex::Engine::ForwardScan {
     return RunEngine();
   }
 
-  // Whether, after an output, `engine` no longer serves the lexer (see
-  // Outputs::Outdated).
-  static bool Outdated(const SimpLex& lexer, Engine* engine, std::uint64_t generation, std::uint32_t count) {
-    return Outputs::Outdated(lexer, engine, generation, count);
-  }
   // After an output: whether the scan must leave its loop (the emitter's
   // StopAfter: Outputs, the engine no longer serves the lexer; Items, the
   // batch is full; Dry, always).

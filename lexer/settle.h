@@ -30,7 +30,7 @@ inline auto SimpLex::Engine::ForwardScan<Emit>::Settle(SimpLex& lexer, Engine* e
   // window used by a call back.
   bool outdated = false;
   const auto after = [&] {
-    outdated = Outdated(lexer, engine, generation, count);
+    outdated = Outputs::Outdated(lexer, engine, generation, count);
     return outdated || engine->scratch.windowFills != fill;
   };
   for (std::size_t start = 0;;) {
